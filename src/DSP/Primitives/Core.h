@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+// What the processing cores have in common: the record they are initialised with, and the answers of
+// their set-parameter functions.
+
+namespace qvapo {
+
+struct core_config {
+    uint32_t inLayout = 0;  ///< channel-layout ids, as for dsp_get_channel_layout()
+    uint32_t outLayout = 0;
+    uint32_t sampleRate = 0;
+    uint32_t blockFrames = 0;  ///< frames per call of the core
+    uint32_t reserved = 0;
+    uint32_t upperBands = 0;  ///< band sets that travel beside the main one
+};
+
+enum core_status : int {
+    CORE_OK = 0,
+    CORE_BAD_INDEX = 1,
+    CORE_OUT_OF_RANGE = 2,  ///< the parameter keeps its value
+};
+
+/// The values that a parameter may take, both ends included.
+struct param_range {
+    float min;
+    float max;
+
+    /// NaN lies in no range.
+    constexpr bool contains(float value) const { return value >= min && value <= max; }
+};
+
+/// Stores `value` in `parameter` if it lies in `range`.
+constexpr core_status store_param(float& parameter, float value, param_range range) {
+    if (!range.contains(value))
+        return CORE_OUT_OF_RANGE;
+    parameter = value;
+    return CORE_OK;
+}
+
+}  // namespace qvapo

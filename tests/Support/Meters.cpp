@@ -1,0 +1,135 @@
+#include "Support/Meters.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <numeric>
+
+namespace qvapo::test {
+namespace {
+
+using Complex = std::complex<double>;
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+double dot(Samples a, Samples b) {
+    double sum = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        sum += static_cast<double>(a[i]) * b[i];
+    return sum;
+}
+
+double hann(size_t i, size_t length) { return 0.5 - 0.5 * std::cos(kTwoPi * i / length); }
+
+void fft(std::vector<Complex>& x) {
+    const size_t half = x.size() / 2;
+    if (half == 0)
+        return;
+    std::vector<Complex> even(half), odd(half);
+    for (size_t i = 0; i < half; ++i) {
+        even[i] = x[2 * i];
+        odd[i] = x[2 * i + 1];
+    }
+    fft(even);
+    fft(odd);
+    for (size_t k = 0; k < half; ++k) {
+        const Complex turned = odd[k] * std::polar(1.0, -kTwoPi * k / x.size());
+        x[k] = even[k] + turned;
+        x[k + half] = even[k] - turned;
+    }
+}
+
+/// The one-sided power spectrum of x under a Hann window, scaled so that its sum is the mean square.
+std::vector<double> powerSpectrum(Samples x) {
+    constexpr double kHannPower = 0.375;
+    std::vector<Complex> bins(std::bit_ceil(x.size()));
+    for (size_t i = 0; i < x.size(); ++i)
+        bins[i] = x[i] * hann(i, x.size());
+    fft(bins);
+    std::vector<double> power(bins.size() / 2);
+    for (size_t k = 0; k < power.size(); ++k)
+        power[k] = (k == 0 ? 1 : 2) * std::norm(bins[k]) / (kHannPower * x.size() * bins.size());
+    return power;
+}
+
+}  // namespace
+
+double toDb(double amplitude) { return 20 * std::log10(std::max(amplitude, 1e-20)); }
+double fromDb(double db) { return std::pow(10.0, db / 20); }
+
+double rms(Samples x) { return std::sqrt(dot(x, x) / x.size()); }
+double rmsDb(Samples x) { return toDb(rms(x)); }
+
+double peak(Samples x) { return maxDifference(x, Signal(x.size())); }
+
+bool allFinite(Samples x) {
+    return std::ranges::all_of(x, [](float sample) { return std::isfinite(sample); });
+}
+
+double maxDifference(Samples a, Samples b) {
+    if (a.size() != b.size() || !allFinite(a) || !allFinite(b))
+        return std::numeric_limits<double>::infinity();
+    double largest = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        largest = std::max(largest, std::abs(static_cast<double>(a[i]) - b[i]));
+    return largest;
+}
+
+double correlation(Samples a, Samples b) {
+    const size_t length = std::min(a.size(), b.size());
+    return dot(a, b) / (length * rms(a.first(length)) * rms(b.first(length)));
+}
+
+size_t delayOf(Samples output, Samples input, size_t maxLag) {
+    std::vector<double> strength;
+    for (size_t lag = 0; lag <= maxLag && lag < output.size(); ++lag)
+        strength.push_back(std::abs(dot(output.subspan(lag), input)));
+    return std::ranges::max_element(strength) - strength.begin();
+}
+
+Complex tone(Samples x, double hz, double sampleRate) {
+    Complex sum;
+    for (size_t i = 0; i < x.size(); ++i)
+        sum += x[i] * hann(i, x.size()) * std::polar(1.0, -kTwoPi * hz / sampleRate * i);
+    return sum * (4.0 / x.size());
+}
+
+double toneDb(Samples x, double hz, double sampleRate) { return toDb(std::abs(tone(x, hz, sampleRate))); }
+
+Complex responseAt(Samples impulseResponse, double hz, double sampleRate) {
+    Complex sum;
+    for (size_t i = 0; i < impulseResponse.size(); ++i)
+        sum += static_cast<double>(impulseResponse[i]) * std::polar(1.0, -kTwoPi * hz / sampleRate * i);
+    return sum;
+}
+
+double responseDbAt(Samples impulseResponse, double hz, double sampleRate) {
+    return toDb(std::abs(responseAt(impulseResponse, hz, sampleRate)));
+}
+
+std::vector<Complex> dft(Samples x) {
+    std::vector<Complex> bins(x.size() / 2 + 1);
+    for (size_t k = 0; k < bins.size(); ++k)
+        bins[k] = responseAt(x, k, x.size());
+    return bins;
+}
+
+double bandLevelDb(Samples x, double lowHz, double highHz, double sampleRate) {
+    const std::vector<double> power = powerSpectrum(x);
+    const auto binAt = [&](double hz) {
+        return power.begin() + std::min<size_t>(std::lround(2 * hz / sampleRate * power.size()), power.size());
+    };
+    return toDb(std::sqrt(std::accumulate(binAt(lowHz), binAt(highHz), 0.0)));
+}
+
+double dominantHz(Samples x, double sampleRate) {
+    const std::vector<double> power = powerSpectrum(x);
+    const size_t k = std::max_element(power.begin() + 1, power.end() - 1) - power.begin();
+    // A windowed peak is close to a parabola on a logarithmic scale.
+    const double below = toDb(power[k - 1]), at = toDb(power[k]), above = toDb(power[k + 1]);
+    const double offset = 0.5 * (below - above) / (below - 2 * at + above);
+    return (k + offset) * sampleRate / (2 * power.size());
+}
+
+}  // namespace qvapo::test
