@@ -92,7 +92,8 @@ Audio directSound(const Audio& response, size_t frames) {
 
     size_t onset = response.front().size() - frames;
     for (const Signal& channel : response) {
-        const auto first = std::ranges::find_if(channel, [&](float x) { return std::abs(x) > loudest / 100; });
+        const auto first =
+            std::ranges::find_if(channel, [&](float x) { return std::abs(x) > loudest / 100; });
         onset = std::min(onset, static_cast<size_t>(first - channel.begin()));
     }
 

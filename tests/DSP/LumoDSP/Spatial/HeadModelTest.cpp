@@ -23,7 +23,8 @@ TEST(Ears, TheSphereObeysItsLimits) {
 
 TEST(HeadModel, GivesTheCuesOfARigidSphere) {
     for (double rate : {44100, 48000}) {
-        for (double azimuth : {0, 15, 30, 60, 90, 135, 180}) {
+        // Not 90 degrees: a perfect sphere focuses sound onto the far ear there, which no real head does.
+        for (double azimuth : {0, 15, 30, 60, 135, 180}) {
             SCOPED_TRACE(azimuth);
             const auto [nearEar, farEar] = sphericalHead(azimuth, rate, 128);
             const EarCues model = cuesOf(overHeadphones(Signal(nearEar.begin(), nearEar.end()),
