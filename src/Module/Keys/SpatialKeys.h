@@ -1,0 +1,39 @@
+#pragma once
+
+// The settings of bass management, upmixing and virtualisation.
+
+#include "Module/Keys/Key.h"
+
+namespace qvapo {
+
+/// The master switch of the core-based bass management.
+inline constexpr Key<bool> PKEY_QV_EndpointBass{"{0519A199-4BC2-4379-8ED8-3D4B26BDD5DB}", 0};
+
+/// Bass redirection: 0 switch (bool), 1 crossover in Hz (ui4), 2 level in 1/100 dB (i4).
+inline constexpr KeyFamily PKEY_QV_BassManagement_1{"{D894C4D0-ACB9-4CA6-BF1D-70429B16394D}"};
+
+/// Switches the matrix surround encoder on.
+inline constexpr Key<bool> PKEY_QV_MatrixEncoder_1{"{7371A109-4E2F-454E-9050-98083E741B33}", 0};
+
+/// The generation of the chain's upmixer: 0 (none), 1 or 3. The property manager answers it.
+inline constexpr Key<uint32_t> PKEY_QV_Tavon_1{"{F0ED9604-DA5B-4447-94F0-D6E22922A92E}", 0};
+
+/// Upmixing to headphones, stereo speakers and more speakers: 0-2 switches (bool), 3-5 mixes (i4).
+inline constexpr KeyFamily PKEY_QV_Tavon_2{"{6FBE372C-62AC-400D-BD39-DE6C5376ECA5}"};
+
+/// Stereo duplication to the rear speakers: 0 switch (bool), 1 mix (i4).
+inline constexpr KeyFamily PKEY_QV_Tavon_3{"{3EF5290A-EE77-4DEA-919E-CCCDF7625E21}"};
+
+/// Bass boost: 0 switch (bool), 1 gain in 1/100 dB (i4), 2 crossover in Hz (ui4).
+inline constexpr KeyFamily PKEY_QV_Tavon_4{"{CEA7DAB2-7E38-4BB6-B32D-ED366A966BF2}"};
+
+/// Switches 3-D surround on.
+inline constexpr Key<bool> PKEY_QV_Tavon3D_4{"{5B4777A4-8AD4-4D34-893A-DF34DA0E56CA}", 0};
+
+/// Switches volume levelling on, in the 3-D surround module and in the core-based leveller.
+inline constexpr Key<bool> PKEY_QV_Tavon3D_7{"{9AD782D7-F46E-465C-8DF5-3CDA75424987}", 0};
+
+/// Switches the 3-D surround module's centre emphasis on.
+inline constexpr Key<bool> PKEY_QV_Tavon3D_8{"{EA3137F9-BE10-4EAA-8FCE-A36988BCA7DD}", 0};
+
+}  // namespace qvapo
