@@ -40,6 +40,16 @@ size_t widenInto(wchar_t* wide, size_t capacity, std::string_view narrow) {
     return MultiByteToWideChar(CP_THREAD_ACP, 0, narrow.data(), narrow.size(), wide, capacity);
 }
 
+std::string narrowed(std::wstring_view wide) {
+    const auto convert = [&](char* bytes, int capacity) {
+        return WideCharToMultiByte(CP_THREAD_ACP, 0, wide.data(), wide.size(), bytes, capacity, nullptr,
+                                   nullptr);
+    };
+    std::string narrow(convert(nullptr, 0), '\0');
+    convert(narrow.data(), narrow.size());
+    return narrow;
+}
+
 std::filesystem::path toPath(const std::wstring& text) { return text; }
 
 File openFile(const std::filesystem::path& path, const char* mode) {

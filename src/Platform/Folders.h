@@ -23,6 +23,9 @@ std::wstring expandEnvironment(const std::wstring& text);
 size_t widenInto(wchar_t* wide, size_t capacity, std::string_view narrow);
 std::wstring widen(std::string_view narrow);
 
+/// Wide text as narrow text, in that same encoding.
+std::string narrowed(std::wstring_view wide);
+
 /// A wide text as a path, whatever the process's locale is.
 std::filesystem::path toPath(const std::wstring& text);
 

@@ -10,6 +10,9 @@
 #include <wtypes.h>
 // clang-format on
 #else
+#include "Platform/Posix/ClassTable.h"
+#include "Platform/Posix/Handles.h"
+#include "Platform/Posix/Registry.h"
 #include "Platform/Posix/Types.h"
 #include "Platform/Posix/Variant.h"
 #endif

@@ -45,6 +45,12 @@ PropVariant::PropVariant(const std::vector<float>& elements) : PropVariant() {
 
 PropVariant::PropVariant(const PROPVARIANT& other) : PropVariant() { copyFrom(other); }
 
+PropVariant PropVariant::fromClsid(const CLSID& clsid) {
+    PROPVARIANT borrowed = ofType(VT_CLSID);
+    borrowed.puuid = const_cast<CLSID*>(&clsid);
+    return PropVariant(borrowed);
+}
+
 PropVariant PropVariant::fromBlob(std::span<const BYTE> bytes) {
     PROPVARIANT borrowed = ofType(VT_BLOB);
     borrowed.blob = {static_cast<ULONG>(bytes.size()), const_cast<BYTE*>(bytes.data())};

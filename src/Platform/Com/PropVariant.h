@@ -29,6 +29,7 @@ public:
     PropVariant(const std::vector<float>& elements);  ///< VT_VECTOR | VT_R4
     explicit PropVariant(const PROPVARIANT& other);
 
+    static PropVariant fromClsid(const CLSID& clsid);
     static PropVariant fromBlob(std::span<const BYTE> bytes);
 
     PropVariant(const PropVariant& other) : PropVariant(static_cast<const PROPVARIANT&>(other)) {}

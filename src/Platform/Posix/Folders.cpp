@@ -4,9 +4,8 @@
 #include <cstdlib>
 
 namespace qvapo {
-namespace {
 
-std::string toUtf8(std::wstring_view wide) {
+std::string narrowed(std::wstring_view wide) {
     std::string bytes;
     for (const char32_t code : wide) {
         const int trailing = (code >= 0x80) + (code >= 0x800) + (code >= 0x10000);
@@ -17,8 +16,6 @@ std::string toUtf8(std::wstring_view wide) {
     }
     return bytes;
 }
-
-}  // namespace
 
 std::optional<std::filesystem::path> commonAppDataFolder() {
     if (const char* folder = std::getenv("ProgramData"))
@@ -34,7 +31,7 @@ std::wstring expandEnvironment(const std::wstring& text) {
         const size_t close = expanded.find(L'%', open + 1);
         if (close == std::wstring::npos)
             break;
-        const char* value = std::getenv(toUtf8(expanded.substr(open + 1, close - open - 1)).c_str());
+        const char* value = std::getenv(narrowed(expanded.substr(open + 1, close - open - 1)).c_str());
         if (!value) {
             open = close;
             continue;
@@ -64,7 +61,7 @@ size_t widenInto(wchar_t* wide, size_t capacity, std::string_view narrow) {
     return length;
 }
 
-std::filesystem::path toPath(const std::wstring& text) { return toUtf8(text); }
+std::filesystem::path toPath(const std::wstring& text) { return narrowed(text); }
 
 File openFile(const std::filesystem::path& path, const char* mode) {
     return File(fopen64(path.c_str(), mode));
