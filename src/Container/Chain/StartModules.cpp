@@ -1,0 +1,144 @@
+#include "Container/Chain/StartModules.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Module/BaseEfxMod.h"
+
+namespace qvapo {
+namespace {
+
+/// Serves the chain's pulls from the engine's input. While the engine calls with multiples of the
+/// chain's frame count, the chain reads the engine's own buffer; after the first call that is none,
+/// all input goes through a ring.
+class CStartModBase : public ComDerived<CBaseAPOEfxMod, IAPOStartMod> {
+public:
+    HRESULT SetSourceModule(IAPOEfxMod*) override { return E_FAIL; }
+
+    HRESULT SetBufferFrames(uint32_t frames) override {
+        bufferFrames_ = frames;
+        return S_OK;
+    }
+
+    HRESULT PushInput(uint32_t frames, const float* input) override {
+        if (ring_.empty())
+            return E_FAIL;
+        rebuffering_ = rebuffering_ || frames % frameCount_ != 0;
+        if (!rebuffering_) {
+            direct_ = {input, frames};
+            return S_OK;
+        }
+        forEachRun(writeFrame_, ringSource_.frames, frames, [&](uint32_t at, uint32_t done, uint32_t count) {
+            std::copy_n(input + samplesIn(done), samplesIn(count), ring_.data() + samplesIn(at));
+        });
+        return S_OK;
+    }
+
+    HRESULT Process(uint32_t frames, EfxBuffer& buffer) override {
+        return deliver(frames, buffer, [&](const float* run, uint32_t done, uint32_t count) {
+            // The engine may process in place, so that the two are the same memory.
+            std::memmove(buffer.data[0] + samplesIn(done), run, samplesIn(count) * sizeof(float));
+        });
+    }
+
+protected:
+    explicit CStartModBase(Formats formats = Formats::Any) : ComDerived({.formats = formats}) {}
+
+    /// Calls copy(interleaved samples, frames done, frames) for each unbroken run of the next frames.
+    template <class Copy>
+    HRESULT deliver(uint32_t frames, EfxBuffer& buffer, Copy copy) {
+        Source& source = rebuffering_ ? ringSource_ : direct_;
+        if (source.frames == 0)
+            return E_FAIL;
+        forEachRun(source.readFrame, source.frames, frames, [&](uint32_t at, uint32_t done, uint32_t count) {
+            copy(source.samples + samplesIn(at), done, count);
+        });
+        buffer.frames += frames;
+        return S_OK;
+    }
+
+private:
+    struct Source {
+        const float* samples = nullptr;
+        uint32_t frames = 0;
+        uint32_t readFrame = 0;
+    };
+
+    HRESULT prepare() override {
+        // The chain pulls whole blocks, so it runs up to a block ahead of what has been pushed.
+        writeFrame_ = std::max(bufferFrames_, frameCount_);
+        const uint32_t frames = 2 * std::max(writeFrame_, inFormat_.sampleRate);
+        ring_.assign(samplesIn(frames), 0.0f);
+        ringSource_ = {ring_.data(), frames};
+        return S_OK;
+    }
+
+    void release() override {
+        ring_ = std::vector<float>();
+        direct_ = ringSource_ = {};
+    }
+
+    size_t samplesIn(uint32_t frames) const { return size_t{frames} * inFormat_.channelCount; }
+
+    /// Moves `position` on by `frames` around a circle, with visit(position, frames done, frames) per run.
+    template <class Visit>
+    static void forEachRun(uint32_t& position, uint32_t length, uint32_t frames, Visit visit) {
+        for (uint32_t done = 0; done < frames;) {
+            const uint32_t count = std::min(frames - done, length - position);
+            visit(position, done, count);
+            position = (position + count) % length;
+            done += count;
+        }
+    }
+
+    std::vector<float> ring_;
+    Source direct_;
+    Source ringSource_;
+    uint32_t writeFrame_ = 0;
+    uint32_t bufferFrames_ = 0;
+    bool rebuffering_ = false;  ///< once set it stays, also over a relock
+};
+
+class CStartModPassthru final : public CStartModBase {
+public:
+    CStartModPassthru() : CStartModBase(Formats::Interleaved) {}
+
+    HRESULT SetFormats(EfxFormat in, EfxFormat out) override {
+        return in.interleaved ? CStartModBase::SetFormats(in, out) : E_FAIL;
+    }
+};
+
+class CStartModDeinterleave final : public CStartModBase {
+public:
+    HRESULT SetFormats(EfxFormat in, EfxFormat out) override {
+        return in.interleaved && compatibleFormats(in, out) ? storeFormats(in, out) : E_FAIL;
+    }
+    HRESULT GetSupportedInputFormats(EfxFormat proposed, FormatList& list) override {
+        return listInterleaved(MaskList::Plain, proposed, list);
+    }
+    HRESULT GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) override {
+        return listEitherForm(MaskList::Plain, proposed, list);
+    }
+
+    HRESULT Process(uint32_t frames, EfxBuffer& buffer) override {
+        if (outFormat_.interleaved)
+            return CStartModBase::Process(frames, buffer);
+        const ChannelList channels(buffer, CopyFormatFillMask(outFormat_, inFormat_).channelMask);
+        return deliver(frames, buffer, [&](const float* run, uint32_t done, uint32_t count) {
+            deinterleaveChannels(channels, done, run, inFormat_.channelCount, count);
+        });
+    }
+};
+
+}  // namespace
+
+ComPtr<IAPOStartMod> CreateStartModule(uint32_t id) {
+    switch (id) {
+        case 0: return makeCom<CStartModPassthru>();
+        case 1: return makeCom<CStartModDeinterleave>();
+        default: return nullptr;
+    }
+}
+
+}  // namespace qvapo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "DSP/Primitives/Core.h"
+#include "Module/EffectTypes.h"
+#include "Module/SettingsEfxMod.h"
+#include "Module/SpeakerConfig.h"
+
+namespace qvapo {
+
+/// A module that works in place: it pulls, and while its effect is on runs a core over each block.
+class CCoreEfxMod : public CSettingsEfxMod {
+public:
+    /// Returns the result of the pull. If that failed, the buffer is left as it came.
+    HRESULT Process(uint32_t frames, EfxBuffer& buffer) override;
+
+protected:
+    using CSettingsEfxMod::CSettingsEfxMod;
+
+    /// The gate: while this is false the audio passes untouched.
+    virtual bool isProcessing() const { return active(); }
+
+    /// One block of the block size. All sets of `io` are filled, with the outputs the same as the inputs.
+    virtual void processBlock(const band_table& io) = 0;
+
+    /// The usual configuration of a core that runs at `sampleRate`: the layouts of the two masks (stereo
+    /// for one that has none), the output's after the speaker mode; the block size; the upper bands.
+    core_config coreConfig(uint32_t sampleRate) const;
+
+    /// The same for a core that sees only the lowest band of a stream above 48 kHz.
+    core_config baseRateConfig() const { return coreConfig(BaseSampleRate(inFormat_.sampleRate)); }
+};
+
+}  // namespace qvapo

@@ -1,0 +1,86 @@
+#include "Module/SettingsEfxMod.h"
+
+namespace qvapo {
+
+void CSettingsEfxMod::bindOne(SettingBase& setting) {
+    settings_.push_back(&setting);
+    watch(setting.key());
+}
+
+void CSettingsEfxMod::bindEnable(const Key<bool>& key, bool initiallyOn) {
+    enable_.setKey(key);
+    enable_.setPending(initiallyOn);
+    enable_.setLive(initiallyOn);
+    bind(enable_);
+}
+
+HRESULT CSettingsEfxMod::Initialize(IAPOPropertyMgr* properties) {
+    return guarded([&] {
+        if (const HRESULT result = CBaseAPOEfxMod::Initialize(properties); FAILED(result))
+            return result;
+        loadSettings();
+        highBandEnabled_ = read(QVPKEY_High_Band_Process_Enabled, true);
+        const HRESULT result = initialize();
+        commitSettings(true);
+        return result;
+    });
+}
+
+void CSettingsEfxMod::load(SettingBase& setting) const {
+    if (const std::optional<PropVariant> value = readVariant(setting.key()))
+        setting.accept(setting.key(), *value);
+}
+
+void CSettingsEfxMod::loadSettings() const {
+    for (SettingBase* setting : settings_)
+        load(*setting);
+}
+
+HRESULT CSettingsEfxMod::OnPropertyChanged(PROPERTYKEY key, const PROPVARIANT* value, BOOL* stateChanged) {
+    return guarded([&] {
+        // The live mode would not do for the comparison: the processing thread may commit at any moment.
+        const uint32_t previousMode = speakerMode_.pending();
+        for (SettingBase* setting : settings_)
+            setting->accept(key, *value);
+        if (speakerMode_.pending() != previousMode)
+            onSpeakerModeChange(previousMode, speakerMode_.pending());
+        onChange(key, *value);
+        *stateChanged = isSwitching();
+        return S_OK;
+    });
+}
+
+void CSettingsEfxMod::onSpeakerModeChange(uint32_t previous, uint32_t mode) {
+    if (involvesHeadphones(previous, mode))
+        loadSettings();
+    requestReconfigure();
+}
+
+HRESULT CSettingsEfxMod::prepare() {
+    reconfigure_ = false;
+    commitSettings(true);
+    if (const HRESULT result = reserve(); FAILED(result))
+        return result;
+    configure();
+    apply();
+    return S_OK;
+}
+
+HRESULT CSettingsEfxMod::ApplyPendingChanges() {
+    // The request is taken first, so that the values which led to it are among those committed.
+    const bool reconfigure = reconfigure_.exchange(false);
+    commitSettings(reconfigure);
+    if (GetState() == ModuleState::Released)
+        return S_OK;  // there is no engine yet; the lock will configure it
+    if (reconfigure)
+        configure();
+    apply();
+    return S_OK;
+}
+
+void CSettingsEfxMod::commitSettings(bool force) {
+    for (SettingBase* setting : settings_)
+        setting->commit(force);
+}
+
+}  // namespace qvapo

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "Module/BaseEfxMod.h"
+#include "Module/Keys/CommonKeys.h"
+
+namespace qvapo {
+
+/// A module with settings. Its constructor binds them; this class registers their keys, loads them,
+/// takes changes as pending values and makes those live between blocks.
+///
+///     Initialize            loads every setting, calls initialize()
+///     lock                  makes the pending values live, then reserve(), configure(), apply()
+///     OnPropertyChanged     stores a pending value, calls onChange()
+///     ApplyPendingChanges   makes the pending values live, then configure() if requested, and apply()
+class CSettingsEfxMod : public ComDerived<CBaseAPOEfxMod, IAPOEfxModNotifySink> {
+public:
+    HRESULT Initialize(IAPOPropertyMgr* properties) override;
+    HRESULT OnPropertyChanged(PROPERTYKEY key, const PROPVARIANT* value, BOOL* stateChanged) override;
+    HRESULT ApplyPendingChanges() override;
+
+protected:
+    explicit CSettingsEfxMod(const ModuleTraits& traits) : ComDerived(traits) {}
+
+    /// Binds settings and arrays of them, which are members of the module.
+    template <class... Settings>
+    void bind(Settings&... settings) {
+        (bindOne(settings), ...);
+    }
+
+    /// Binds the module's switch, behind IsEnabled() and active().
+    void bindEnable(const Key<bool>& key, bool initiallyOn = false);
+
+    /// Binds `speakerMode_`; a change of it then calls onSpeakerModeChange().
+    void bindSpeakerMode() { bind(speakerMode_); }
+
+    /// Reads what is read only once, such as tuning files. The settings have their pending values.
+    virtual HRESULT initialize() { return S_OK; }
+
+    /// Reserves memory for the locked formats and frame count. May throw std::bad_alloc.
+    virtual HRESULT reserve() { return S_OK; }
+
+    /// Sets the engine up afresh for the formats and the live values. Also runs on the processing thread.
+    virtual void configure() {}
+
+    /// Hands the live values to the engine. After configure(), every setting counts as changed().
+    virtual void apply() {}
+
+    /// Notification thread: any registered key has changed; a bound setting has taken the value already.
+    virtual void onChange(const PROPERTYKEY& /*key*/, const PROPVARIANT& /*value*/) {}
+
+    /// Notification thread. Headphones have settings of their own, so a change to or from them reloads
+    /// every setting; any change has the engine configured again.
+    virtual void onSpeakerModeChange(uint32_t previous, uint32_t mode);
+
+    /// Notification thread: whether the effect is about to be switched on or off.
+    virtual bool isSwitching() const { return enable_.pending() != enable_.live(); }
+
+    /// Reads one setting, or all that are bound, into the pending values.
+    void load(SettingBase& setting) const;
+    void loadSettings() const;
+
+    /// From any thread: has the next ApplyPendingChanges() call configure().
+    void requestReconfigure() { reconfigure_ = true; }
+
+    /// False for a stream above 48 kHz while processing at such rates is switched off.
+    bool mayProcessRate() const { return highBandEnabled_ || inFormat_.sampleRate <= 48000; }
+    bool highBandEnabled() const { return highBandEnabled_; }
+
+    HRESULT prepare() override;
+
+    Setting<uint32_t> speakerMode_{QVPKEY_ORIM_Speaker_Mode, kSpeakerModeAsStream};
+
+private:
+    void bindOne(SettingBase& setting);
+
+    template <class T, size_t N>
+    void bindOne(std::array<T, N>& settings) {
+        for (T& setting : settings)
+            bindOne(setting);
+    }
+
+    void commitSettings(bool force);
+
+    std::vector<SettingBase*> settings_;
+    std::atomic<bool> reconfigure_{false};
+    bool highBandEnabled_ = true;
+};
+
+constexpr bool involvesHeadphones(uint32_t previousMode, uint32_t mode) {
+    return previousMode == kSpeakerModeHeadphones || mode == kSpeakerModeHeadphones;
+}
+
+}  // namespace qvapo
