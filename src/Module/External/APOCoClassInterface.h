@@ -19,8 +19,9 @@ public:
                               UNCOMPRESSEDAUDIOFORMAT* suggested);
 
     /// Locks the APO to these two connections, but with the given formats in place of theirs.
-    HRESULT LockForProcess(APO_CONNECTION_DESCRIPTOR inputConnection, APO_CONNECTION_DESCRIPTOR outputConnection,
-                           const UNCOMPRESSEDAUDIOFORMAT* input, const UNCOMPRESSEDAUDIOFORMAT* output);
+    HRESULT LockForProcess(APO_CONNECTION_DESCRIPTOR inputConnection,
+                           APO_CONNECTION_DESCRIPTOR outputConnection, const UNCOMPRESSEDAUDIOFORMAT* input,
+                           const UNCOMPRESSEDAUDIOFORMAT* output);
     HRESULT UnlockForProcess();
 
     HRESULT OnPropertyValueChanged(LPCWSTR deviceId, PROPERTYKEY key);

@@ -8,7 +8,8 @@ HRESULT CoClassInterface::Create(void* value, BOOL flag) {
     const CLSID* clsid = GetClassId();
     if (!clsid)
         return E_POINTER;
-    if (SUCCEEDED(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, iidOf<IUnknown>(), object_.putVoid())) &&
+    if (SUCCEEDED(
+            CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, iidOf<IUnknown>(), object_.putVoid())) &&
         Initialize(value, flag) == S_OK)
         return S_OK;
     object_.reset();

@@ -60,7 +60,8 @@ struct DTSNeoPCInterface final : ExternalProcessor {
 
 /// The description of a 32-bit float stream, as external objects take it.
 constexpr UNCOMPRESSEDAUDIOFORMAT describeFloatStream(uint32_t sampleRate, uint32_t channels, uint32_t mask) {
-    return {KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, channels, sizeof(float), 32, static_cast<float>(sampleRate), mask};
+    return {KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, channels, sizeof(float), 32,
+            static_cast<float>(sampleRate),  mask};
 }
 
 }  // namespace qvapo
