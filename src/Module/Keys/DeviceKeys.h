@@ -21,4 +21,10 @@ inline constexpr Key<uint32_t> PKEY_QV_ConfigID{"{3C6DB426-ECFF-4E5C-B141-1A8DD9
 /// Each set bit removes an effect from the endpoint's chains.
 inline constexpr Key<uint32_t> PKEY_QV_FeatureMask{"{EB2FF3AE-3ED4-4F61-BFE4-4553708A402E}", 0};
 
+/// After a lock, the milliseconds over which GFX, MFX and EFX fade from the dry to the processed signal.
+inline constexpr Key<uint32_t> PKEY_QV_CrossfadeTimeMs{"{DD00ADB4-CC3B-45DA-B49D-DE39F7416780}", 0};
+
+/// After a lock, the milliseconds for which the output stays silent.
+inline constexpr Key<uint32_t> PKEY_QV_SecondTimeMs{"{54889EB3-F0FA-48D1-84E9-38238C0C5AD2}", 0};
+
 }  // namespace qvapo

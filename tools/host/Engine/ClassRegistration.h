@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+
+#include "Platform/Com/ComPtr.h"
+
+namespace qvapo::engine {
+
+/// While it lives, CoCreateInstance answers this class, in this process, with what `create` returns.
+/// It keeps COM initialised, so the thread that makes it should also destroy it.
+class ClassRegistration {
+public:
+    using Create = std::function<ComPtr<IUnknown>()>;
+
+    ClassRegistration(const CLSID& clsid, Create create);
+    ~ClassRegistration();
+    ClassRegistration(const ClassRegistration&) = delete;
+    ClassRegistration& operator=(const ClassRegistration&) = delete;
+
+private:
+    struct ComUse {
+        const HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        ~ComUse();
+    };
+
+    ComUse com_;
+    DWORD cookie_ = 0;
+};
+
+}  // namespace qvapo::engine
