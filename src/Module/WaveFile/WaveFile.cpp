@@ -37,7 +37,8 @@ void encodeSample(uint8_t* bytes, float sample, const WaveFormat& format) {
     auto bits = std::bit_cast<uint32_t>(sample);
     if (format.sampleFormat == kWavePcm) {
         const double fullScale = 1u << (8 * width - 1);
-        const double level = std::isnan(sample) ? 0 : std::clamp(sample * fullScale, -fullScale, fullScale - 1);
+        const double level =
+            std::isnan(sample) ? 0 : std::clamp(sample * fullScale, -fullScale, fullScale - 1);
         bits = static_cast<int32_t>(level) + (width == 1 ? 128 : 0);
     }
     std::copy_n(WaveToLE32(bits).begin(), width, bytes);
@@ -58,7 +59,8 @@ public:
 
     /// Passes over the rest of a chunk of this size, and over the pad byte that follows an odd one.
     bool skipRest(int32_t chunkSize, int32_t consumed) {
-        return chunkSize >= consumed && seekFile(file_, int64_t{chunkSize} - consumed + chunkSize % 2, SEEK_CUR);
+        return chunkSize >= consumed &&
+               seekFile(file_, int64_t{chunkSize} - consumed + chunkSize % 2, SEEK_CUR);
     }
 
 private:
@@ -86,7 +88,8 @@ std::optional<WaveFormat> readFormatChunk(FieldReader& fields) {
     const auto blockAlign = static_cast<int16_t>(fields.u16());
     format.bitsPerSample = fields.u16();
     format.sampleRate = sampleRate;
-    if (format.channels == 0 || sampleRate < 1 || bytesPerSecond < 1 || blockAlign < 1 || format.bitsPerSample == 0)
+    if (format.channels == 0 || sampleRate < 1 || bytesPerSecond < 1 || blockAlign < 1 ||
+        format.bitsPerSample == 0)
         return std::nullopt;
 
     int32_t consumed = kWavePlainFormatBytes;
@@ -174,7 +177,8 @@ WaveError WaveFileRead(WaveFile& wave, std::span<float* const> buffers, uint32_t
 
     const uint32_t requested = frames;
     const uint32_t frameBytes = format.bytesPerFrame();
-    frames = WaveFileAtEnd(wave) ? 0 : std::min<uint64_t>(requested, (wave.dataSize - wave.position) / frameBytes);
+    frames =
+        WaveFileAtEnd(wave) ? 0 : std::min<uint64_t>(requested, (wave.dataSize - wave.position) / frameBytes);
     zeroFrames(wave, buffers, frames, requested);
     if (frames == 0 || !wave.file)
         return WaveError::Read;
@@ -223,7 +227,8 @@ WaveError WaveFileOpenWrite(const std::filesystem::path& path, WaveFile& wave, u
                             uint32_t channels, uint32_t bits, uint32_t sampleFormat, uint32_t channelMask) {
     wave = {};
     const bool wholeBytes = bits >= 8 && bits <= 32 && bits % 8 == 0;
-    const bool maskFits = channelMask == 0 || std::popcount(channelMask & 0xFFFF) == static_cast<int>(channels);
+    const bool maskFits =
+        channelMask == 0 || std::popcount(channelMask & 0xFFFF) == static_cast<int>(channels);
     if (channels < 1 || channels > kMostChannels || !wholeBytes || !maskFits ||
         (sampleFormat != kWavePcm && sampleFormat != kWaveFloat))
         return WaveError::InvalidParameter;
@@ -253,7 +258,8 @@ WaveError WaveFileWriteHeader(WaveFile& wave) {
 
     const std::span<const uint8_t> bytes = header.bytes();
     wave.dataSizePosition = static_cast<int64_t>(bytes.size()) - 4;
-    return std::fwrite(bytes.data(), bytes.size(), 1, wave.file.get()) == 1 ? WaveError::None : WaveError::Write;
+    return std::fwrite(bytes.data(), bytes.size(), 1, wave.file.get()) == 1 ? WaveError::None
+                                                                            : WaveError::Write;
 }
 
 WaveError WaveFileWrite(WaveFile& wave, std::span<const float* const> buffers, uint32_t frames) {
@@ -280,7 +286,8 @@ WaveError WaveFileWrite(WaveFile& wave, std::span<const float* const> buffers, u
 }
 
 WaveError WaveFileFinishWrite(WaveFile& wave) {
-    const bool patched = wave.file && writeSizeAt(wave.file.get(), WaveHeader::kRiffSizePosition, wave.riffSize) &&
+    const bool patched = wave.file &&
+                         writeSizeAt(wave.file.get(), WaveHeader::kRiffSizePosition, wave.riffSize) &&
                          writeSizeAt(wave.file.get(), wave.dataSizePosition, wave.dataSize);
     return WaveFileClose(wave) == WaveError::None && patched ? WaveError::None : WaveError::Close;
 }
