@@ -13,12 +13,12 @@ namespace {
 constexpr size_t kLineCapacity = 1024;
 constexpr uint32_t kLogVerbose = 6;
 
+}  // namespace
+
 const char* nameOfKind(uint32_t kind) {
     constexpr std::array kNames{"LFX", "SFX", "GFX", "MFX", "EFX", "OSFX", "OMFX", "AECMFX"};
     return kind < kNames.size() ? kNames[kind] : "Unknown";
 }
-
-}  // namespace
 
 bool IsForceLogEnabled() { return hasDiagnosticsMarker("ForceLog"); }
 

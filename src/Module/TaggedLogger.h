@@ -38,6 +38,9 @@ private:
     std::atomic<APO_LOG_LEVEL> engineLevel_{APO_LOG_LEVEL_INFO};
 };
 
+/// How a kind of container is named in the log.
+const char* nameOfKind(uint32_t kind);
+
 /// Whether the marker file is there that makes a new logger print every level.
 bool IsForceLogEnabled();
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The endpoint properties that say which device a container serves.
+// The endpoint properties that say which device a container serves and how it starts its streams.
 
 #include "Module/Keys/Key.h"
 
@@ -20,6 +20,9 @@ inline constexpr Key<uint32_t> PKEY_QV_ConfigID{"{3C6DB426-ECFF-4E5C-B141-1A8DD9
 
 /// Each set bit removes an effect from the endpoint's chains.
 inline constexpr Key<uint32_t> PKEY_QV_FeatureMask{"{EB2FF3AE-3ED4-4F61-BFE4-4553708A402E}", 0};
+
+/// How often a kind of container has been initialised on the device; the property id is the kind.
+inline constexpr KeyFamily PKEY_QV_ContainerSlot{"{478A1611-8C60-48AD-9AE3-1A550853DB37}"};
 
 /// After a lock, the milliseconds over which GFX, MFX and EFX fade from the dry to the processed signal.
 inline constexpr Key<uint32_t> PKEY_QV_CrossfadeTimeMs{"{DD00ADB4-CC3B-45DA-B49D-DE39F7416780}", 0};

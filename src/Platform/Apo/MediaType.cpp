@@ -118,6 +118,13 @@ WAVEFORMATEXTENSIBLE makeExtensibleFormat(const GUID& subtype, DWORD sampleRate,
             .SubFormat = subtype};
 }
 
+WAVEFORMATEX toPlainFormat(const WAVEFORMATEXTENSIBLE& format) {
+    WAVEFORMATEX plain = format.Format;
+    plain.wFormatTag = static_cast<WORD>(format.SubFormat.Data1);
+    plain.cbSize = 0;
+    return plain;
+}
+
 HRESULT CreateAudioMediaType(const WAVEFORMATEX* format, UINT32 formatSize, IAudioMediaType** type) {
     if (!format || !type)
         return E_POINTER;

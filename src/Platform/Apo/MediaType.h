@@ -24,6 +24,9 @@ bool isAc3(const WAVEFORMATEX& format);
 WAVEFORMATEXTENSIBLE makeExtensibleFormat(const GUID& subtype, DWORD sampleRate, WORD channels,
                                           WORD bitsPerSample, DWORD channelMask);
 
+/// The same samples under the tag that stands for the subtype. The channel mask is lost.
+WAVEFORMATEX toPlainFormat(const WAVEFORMATEXTENSIBLE& format);
+
 /// Copies the format, which takes `formatSize` bytes at most.
 HRESULT CreateAudioMediaType(const WAVEFORMATEX* format, UINT32 formatSize, IAudioMediaType** type);
 

@@ -1,0 +1,215 @@
+#include "Container/Chain/EffectFactory.h"
+
+#include <new>
+
+// Utility
+#include "Effects/Utility/InterleaveEfxMod.h"
+#include "Effects/Utility/PassthruEfxMod.h"
+#include "Effects/Utility/SilenceOnFailureEfxMod.h"
+#include "Effects/Utility/SwapEfxMod.h"
+
+// Utility: mixers, rate conversion, dump and injection
+
+// Utility: fixed rates
+
+// Utility: external encoders
+
+// Equalisers and band splitting
+
+// Levelling and limiters
+
+// Speaker correction, dynamic restoration, multiband equaliser
+
+// Bass and stereo widening
+
+// Speaker layouts, matrix encoding, listening direction, external upmix
+
+// Upmix and virtual speakers
+
+// 3-D surround
+
+// Short-time spectra and noise reduction
+
+// Auto-mute and microphone conditioning
+
+// Asynchronous rate conversion and beam forming
+
+// Echo cancellation
+
+// Reverb
+
+// Voice effects and vocal suppression
+
+// Pitch shift
+
+namespace qvapo {
+namespace {
+
+using Module = ComPtr<IAPOEfxMod>;
+
+/// Creates a module from constant constructor arguments, which tell the variants of a class apart.
+template <class Class, auto... arguments>
+Module make(EngineInitData) {
+    return makeCom<Class>(arguments...);
+}
+
+struct Row {
+    ModuleId id;
+    Module (*create)(EngineInitData);
+};
+
+constexpr Row kRows[] = {
+    // Utility
+    {EFXNODE_PASSTHRU, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_PASSTHRU, make<CPassthruEfxMod>},
+    {EFXNODE_SWAP, make<CSwapEfxMod>},
+    {EFXMOD_INTERLEAVE, make<CInterleaveEfxMod>},
+    {EFXMOD_SILENCE_ON_FAILURE, make<CSilenceOnFailureEfxMod>},
+
+    // Utility: mixers
+    {EFXNODE_TESTMIX, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_TESTMIX, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_SIMPLEMIX, make<CPassthruEfxMod>},
+
+    // Utility: band-limited rate conversion
+    {EFXMOD_GOSSETT_SMITH_SRC, make<CPassthruEfxMod>},
+
+    // Utility: dump and injection
+    {EFXMOD_DATA_DUMP, make<CPassthruEfxMod>},
+    {EFXMOD_DATA_INJECT, make<CPassthruEfxMod>},
+
+    // Utility: fixed rates
+    {EFXMOD_FIXED_SR_16K, make<CPassthruEfxMod>},
+    {EFXMOD_FIXED_SR_48K, make<CPassthruEfxMod>},
+
+    // Utility: external encoders
+    {EFXNODE_ENCODER_DDLIVE, make<CPassthruEfxMod>},
+    {EFXNODE_ENCODER_DTS, make<CPassthruEfxMod>},
+
+    // Equalisers
+    {EFXNODE_ORIM_GRAPHICEQ, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_GAMEEQ, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_OSTRA_GRAPHICEQ, make<CPassthruEfxMod>},
+    {EFXMOD_PRESET_GRAPHICEQ, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_PARAMETRICEQ, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_CHANNEL_GRAPHICEQ, make<CPassthruEfxMod>},
+
+    // Band splitting
+    {EFXNODE_ORIM_BANDSPLIT, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_BANDCOMBINE, make<CPassthruEfxMod>},
+
+    // Levelling
+    {EFXNODE_ORIM_DUNOR, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_DUNOR_PB, make<CPassthruEfxMod>},
+    {EFXNODE_DUNOR, make<CPassthruEfxMod>},
+
+    // Limiters
+    {EFXMOD_LIMITER, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_LIMITER, make<CPassthruEfxMod>},
+
+    // Speaker correction
+    {EFXNODE_ORIM_CALIBRATOR, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_SPEAKER_CALIBRATOR, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_SPEAKEREQ, make<CPassthruEfxMod>},
+
+    // Dynamic restoration
+    {EFXNODE_ORIM_VANTRIX, make<CPassthruEfxMod>},
+    {EFXNODE_VANTRIX, make<CPassthruEfxMod>},
+
+    // Multiband equaliser
+    {EFXNODE_EQ, make<CPassthruEfxMod>},
+
+    // Bass
+    {EFXNODE_BASSMGT, make<CPassthruEfxMod>},
+    {EFXNODE_BASSBOOST, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_BASSMGMT, make<CPassthruEfxMod>},
+
+    // Stereo widening
+    {EFXNODE_ORIM_STEREO_ENHANCE, make<CPassthruEfxMod>},
+
+    // Speaker layouts
+    {EFXMOD_5D1_SIDE_TO_REAR, make<CPassthruEfxMod>},
+    {EFXMOD_5D1_REAR_TO_SIDE, make<CPassthruEfxMod>},
+    {EFXMOD_MONO_TO_STEREO, make<CPassthruEfxMod>},
+    {EFXMOD_MONO2STEREO, make<CPassthruEfxMod>},
+
+    // Matrix encoding
+    {EFXNODE_ORIM_MATRIXENCODER, make<CPassthruEfxMod>},
+    {EFXNODE_STEREO_SURROUND_FIXED, make<CPassthruEfxMod>},
+
+    // Listening direction
+    {EFXNODE_AUDIO_POSITION, make<CPassthruEfxMod>},
+
+    // External upmix
+    {EFXNODE_TAVON_DTSNeoPC, make<CPassthruEfxMod>},
+
+    // Upmix and virtual speakers
+    {EFXNODE_TAVON1, make<CPassthruEfxMod>},
+    {EFXNODE_TAVON3, make<CPassthruEfxMod>},
+    {EFXMOD_TAVON1_UPMIX, make<CPassthruEfxMod>},
+    {EFXMOD_TAVON3_UPMIX, make<CPassthruEfxMod>},
+
+    // 3-D surround
+    {EFXNODE_ORIM_TAVON3D, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_OSTRA_TAVON3D, make<CPassthruEfxMod>},
+
+    // Short-time spectra
+    {EFXMOD_STFT, make<CPassthruEfxMod>},
+    {EFXMOD_ISTFT, make<CPassthruEfxMod>},
+
+    // Noise reduction
+    {EFXNODE_ORIM_NOISEREDUCTION, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_TDNOISEREDUCTION, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_TDNOISEREDUCTION_MS, make<CPassthruEfxMod>},
+
+    // Auto-mute
+    {EFXNODE_VAD_AUTO_MUTE, make<CPassthruEfxMod>},
+    {EFXNODE_VAD_AUTO_MUTE_STATUS, make<CPassthruEfxMod>},
+
+    // Microphone conditioning
+    {EFXNODE_ORIM_KEYCLICK_NS, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_MIC_SIGNAL_CONDITION, make<CPassthruEfxMod>},
+    {EFXMOD_DC_OFFSET_REMOVAL, make<CPassthruEfxMod>},
+
+    // Asynchronous rate conversion
+    {EFXMOD_ASRC_IN, make<CPassthruEfxMod>},
+    {EFXMOD_ASRC_OUT, make<CPassthruEfxMod>},
+
+    // Beam forming
+    {EFXNODE_ORIM_MICBEAM, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_MICBEAMPLUS, make<CPassthruEfxMod>},
+
+    // Echo cancellation
+    {EFXNODE_ORIM_AEC, make<CPassthruEfxMod>},
+    {EFXNODE_TOLVA_AEC, make<CPassthruEfxMod>},
+    {EFXMOD_AEC_REF, make<CPassthruEfxMod>},
+
+    // Reverb
+    {EFXNODE_REVERB, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_OSTRA_REVERB, make<CPassthruEfxMod>},
+
+    // Voice effects
+    {EFXNODE_PITCHSHIFT, make<CPassthruEfxMod>},
+
+    // Vocal suppression
+    {EFXNODE_ORIM_VOCAL_SUPPRESSOR, make<CPassthruEfxMod>},
+
+    // Pitch shift
+    {EFXMOD_BUFFERED_PITCHSHIFT, make<CPassthruEfxMod>},
+};
+
+}  // namespace
+
+ComPtr<IAPOEfxMod> CreateEffectModule(ModuleId id, EngineInitData initData) {
+    try {
+        for (const Row& row : kRows) {
+            if (row.id == id)
+                return row.create(initData);
+        }
+        return make<CPassthruEfxMod>(initData);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+}  // namespace qvapo

@@ -1,0 +1,85 @@
+#include "Container/RealTime/StreamProcessor.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qvapo {
+namespace {
+
+constexpr HNSTIME kTicksPerSecond = 10'000'000;
+
+/// A call shorter than this goes through the chain whole; a longer one is cut into processing blocks.
+uint32_t shortestCutCall(const BlockPlan& blocks) { return 2 * blocks.processingFrames; }
+
+}  // namespace
+
+bool inDirectMode(CPropertyMgr& properties) {
+    BOOL direct = FALSE;
+    BOOL havraDirect = FALSE;
+    properties.GetDirectMode(&direct, FALSE);
+    properties.GetHavraDirectMode(&havraDirect, FALSE);
+    return direct || havraDirect;
+}
+
+void StreamProcessor::prepare(const StreamSetup& setup) {
+    crossFade_ = CrossFade(setup.crossFadeFrames, setup.input, setup.output, shortestCutCall(setup.blocks));
+    silence_ = InitialSilence(setup.silenceFrames, setup.output);
+    setup_ = setup;
+    updatePending_ = true;  // modules take new values while they are locked, such as the speaker masks
+}
+
+HNSTIME StreamProcessor::bufferingLatency() const {
+    const uint32_t rate = setup_.input.sampleRate;
+    return rate == 0 ? 0 : setup_.blocks.prefillFrames * kTicksPerSecond / rate;
+}
+
+void StreamProcessor::ApplyPendingModuleChanges() {
+    if (updatePending_)
+        chain_.applyPendingChanges();
+    updatePending_ = updateRequested_.exchange(false);
+}
+
+void StreamProcessor::process(const APO_CONNECTION_PROPERTY& input, APO_CONNECTION_PROPERTY& output) {
+    ApplyPendingModuleChanges();
+    if (input.u32BufferFlags != BUFFER_VALID && input.u32BufferFlags != BUFFER_SILENT)
+        return;
+
+    if (const uint32_t frames = input.u32ValidFrameCount; frames > 0) {
+        auto* source = reinterpret_cast<float*>(input.pBuffer);
+        auto* target = reinterpret_cast<std::byte*>(output.pBuffer);
+        const size_t inputBytes = size_t{frames} * setup_.input.bytesPerFrame();
+        if (input.u32BufferFlags == BUFFER_SILENT)
+            std::memset(source, 0, inputBytes);  // a silent buffer's contents are undefined
+        if (setup_.bypass || (sameFormat(setup_.input, setup_.output) && inDirectMode(properties_)))
+            std::memmove(target, source, inputBytes);
+        else
+            render(source, target, frames);
+    }
+    output.u32ValidFrameCount = input.u32ValidFrameCount;
+    output.u32BufferFlags = input.u32BufferFlags;
+}
+
+void StreamProcessor::render(const float* input, std::byte* output, uint32_t frames) {
+    if (frames < shortestCutCall(setup_.blocks)) {
+        renderPiece(input, output, frames);
+        return;
+    }
+    while (frames > 0) {
+        const uint32_t piece = std::min(frames, setup_.blocks.processingFrames);
+        ApplyPendingModuleChanges();
+        renderPiece(input, output, piece);
+        input += size_t{piece} * setup_.input.channelCount;
+        output += size_t{piece} * setup_.output.bytesPerFrame();
+        frames -= piece;
+    }
+}
+
+void StreamProcessor::renderPiece(const float* input, std::byte* output, uint32_t frames) {
+    auto* samples = reinterpret_cast<float*>(output);
+    crossFade_.keepDry(input, frames);
+    chain_.process(input, samples, frames);
+    crossFade_.blend(samples, frames);
+    silence_.mute(output, frames);
+}
+
+}  // namespace qvapo
