@@ -1,0 +1,78 @@
+#include <gmock/gmock.h>
+
+#include "Container/Chain/EndModules.h"
+#include "Container/Chain/StartModules.h"
+#include "Support/SourceModule.h"
+
+namespace qvapo::test {
+namespace {
+
+constexpr EfxFormat kEngineQuad{48000, 4, kMaskQuad, true, 32};
+constexpr EfxFormat kPlanarQuad{48000, 4, kMaskQuad, false, 32};
+
+TEST(StartAndEndModules, ARampComesOutWholeAndOnlyDelayed) {
+    for (const uint32_t id : {0, 1}) {
+        for (const uint32_t frameCount : {1, 8, 128, 441, 480}) {
+            for (const uint32_t callFrames : {1, 256, 441, 480, 4096}) {
+                const EfxFormat& inside = id == 0 ? kEngineQuad : kPlanarQuad;
+                const ComPtr<IAPOStartMod> start = CreateStartModule(id);
+                const ComPtr<IAPOEndMod> end = CreateEndModule(id);
+                const LockedModule first(start.as<IAPOEfxMod>(), nullptr, kEngineQuad, inside, frameCount);
+                const LockedModule last(end.as<IAPOEfxMod>(), start.as<IAPOEfxMod>(), inside, kEngineQuad,
+                                        frameCount);
+
+                // Long enough for the ring to wrap; in place, as the engine does it.
+                const size_t calls = 100000 / callFrames + 1;
+                const Signal input = ramp(calls * callFrames * 4);
+                Signal audio = input;
+                for (size_t call = 0; call < calls; ++call) {
+                    float* frames = &audio[call * callFrames * 4];
+                    start->PushInput(callFrames, frames);
+                    end->PullOutput(callFrames, frames);
+                }
+                const size_t delay = callFrames % frameCount == 0 ? 0 : frameCount;
+                EXPECT_TRUE(audio == delayed(input, delay * 4))
+                    << "id " << id << ", frame count " << frameCount << ", calls of " << callFrames;
+            }
+        }
+    }
+}
+
+TEST(StartModule, ADescriptorPulledTwiceGetsEachPullsFramesOnce) {
+    const ComPtr<IAPOStartMod> start = CreateStartModule(1);
+    const LockedModule module(start.as<IAPOEfxMod>(), nullptr, kEngineQuad, kPlanarQuad, 2);
+    WorkBuffer work(kPlanarQuad, {.frames = 2});
+    const Signal input = ramp(16);
+    start->PushInput(4, input.data());
+    module->Process(2, work.descriptor());
+    module->Process(2, work.descriptor());
+
+    EXPECT_EQ(work.descriptor().frames, 4u);
+    EXPECT_EQ(work.descriptor().data[kBackLeft][0], 11);
+    EXPECT_EQ(work.descriptor().data[kBackRight][1], 16);
+}
+
+TEST(EndModule, APullThatDeliversNothingIsOneBlockOfSilence) {
+    const auto source = makeCom<SourceModule>(Audio(4, Signal(8, 1.0f)));
+    const ComPtr<IAPOEndMod> end = CreateEndModule(1);
+    const LockedModule module(end.as<IAPOEfxMod>(), source, kPlanarQuad, kEngineQuad, 8);
+
+    Signal output(20 * 4, 9.0f);
+    EXPECT_EQ(end->PullOutput(20, output.data()), S_OK);
+    EXPECT_EQ(output, joined(Signal(8 * 4, 1.0f), Signal(12 * 4)));
+    EXPECT_EQ(source->pulls, 3u);
+}
+
+TEST(StartAndEndModules, StandOnlyAtTheEnds) {
+    EXPECT_FALSE(CreateStartModule(2));
+    EXPECT_FALSE(CreateEndModule(2));
+
+    const auto start = CreateStartModule(1).as<IAPOEfxMod>(), end = CreateEndModule(0).as<IAPOEfxMod>();
+    EXPECT_EQ(start->SetSourceModule(end.get()), E_FAIL);
+    EXPECT_EQ(end->SetSinkModule(start.get()), E_FAIL);
+    EXPECT_EQ(start->SetFormats(kPlanarQuad, kPlanarQuad), E_FAIL);
+    EXPECT_EQ(end->SetFormats(kPlanarQuad, kEngineQuad), E_FAIL);
+}
+
+}  // namespace
+}  // namespace qvapo::test
