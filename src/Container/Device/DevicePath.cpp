@@ -92,8 +92,12 @@ bool FillHardwareInfoFromPath(std::wstring_view path, HWTYPE kind, HardwareInfo&
 std::optional<HardwareInfo> parseDevicePath(std::wstring_view path) {
     HardwareInfo hardware{};
     const auto kind = ParseHardwareKind(path);
-    if (!kind || !FillHardwareInfoFromPath(path, *kind, hardware) ||
-        std::ranges::count(wordsOf(hardware), kUnreadableField) != 0)
+    if (!kind || !FillHardwareInfoFromPath(path, *kind, hardware))
+        return std::nullopt;
+    // A USB-ISST path's last three members say how the device is attached, not which one it is.
+    const ProductWords words = wordsOf(hardware);
+    const size_t identifying = *kind == HWTYPE_USB_ISST ? 3 : words.size();
+    if (std::ranges::count(std::span(words).first(identifying), kUnreadableField) != 0)
         return std::nullopt;
     return hardware;
 }

@@ -8,8 +8,8 @@
 namespace qvapo {
 
 /// A key's value straight from a store; nothing if there is no store, no value or one of another type.
-template <class T>
-std::optional<T> readStoreValue(IPropertyStore* store, const Key<T>& key) {
+template <class Store, class T>
+std::optional<T> readStoreValue(Store* store, const Key<T>& key) {
     PropVariant value;
     if (!store || FAILED(store->GetValue(key, value.put())))
         return std::nullopt;

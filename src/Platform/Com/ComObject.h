@@ -8,6 +8,9 @@
 
 namespace qvapo {
 
+/// What keeps the DLL loaded: one count for each living object and each lock of a class object.
+inline std::atomic<long> moduleLockCount{0};
+
 /// The reference count below every COM object of ours. An object starts with one reference.
 class ComRoot {
 public:
@@ -15,8 +18,8 @@ public:
     ComRoot& operator=(const ComRoot&) = delete;
 
 protected:
-    ComRoot() = default;
-    virtual ~ComRoot() = default;
+    ComRoot() { ++moduleLockCount; }
+    virtual ~ComRoot() { --moduleLockCount; }
 
     /// The interface with this identifier, uncounted; null if the object has none.
     virtual void* findInterface(REFIID) { return nullptr; }
@@ -32,11 +35,17 @@ protected:
         return left;
     }
 
+    /// The object that this one is aggregated into, which then answers for it. Uncounted.
+    IUnknown* outer() const { return outer_; }
+
 private:
+    friend class InnerUnknown;
+
     /// Far from zero, so that a destructor may hand out references to its own object.
     static constexpr ULONG kWhileDestructing = 1u << 30;
 
     std::atomic<ULONG> references_{1};
+    IUnknown* outer_ = nullptr;
 };
 
 /// Adds interfaces to a COM class and implements IUnknown for all of them. An interface that derives
@@ -47,6 +56,8 @@ public:
     using Base::Base;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (this->outer())
+            return this->outer()->QueryInterface(iid, object);
         if (!object)
             return E_POINTER;
         *object = this->findInterface(iid);
@@ -55,8 +66,12 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return this->addReference(); }
-    ULONG STDMETHODCALLTYPE Release() override { return this->releaseReference(); }
+    ULONG STDMETHODCALLTYPE AddRef() override {
+        return this->outer() ? this->outer()->AddRef() : this->addReference();
+    }
+    ULONG STDMETHODCALLTYPE Release() override {
+        return this->outer() ? this->outer()->Release() : this->releaseReference();
+    }
 
 protected:
     /// The base is asked first, so IUnknown always comes from the same, first, interface.
