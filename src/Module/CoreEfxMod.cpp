@@ -19,19 +19,4 @@ HRESULT CCoreEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     return result;
 }
 
-core_config CCoreEfxMod::coreConfig(uint32_t sampleRate) const {
-    const auto layoutOf = [](const EfxFormat& format, const EfxFormat& otherSide) {
-        return ChannelMaskToSpeakerConfig(CopyFormatFillMask(format, otherSide).channelMask,
-                                          kSpeakerConfigStereo);
-    };
-    return {
-        .inLayout = layoutOf(inFormat_, outFormat_),
-        .outLayout = SelectSpeakerConfigForMode(outFormat_.channelCount, speakerMode_.live(),
-                                                layoutOf(outFormat_, inFormat_)),
-        .sampleRate = sampleRate,
-        .blockFrames = blockSize_,
-        .upperBands = SampleRateMultipleIndex(inFormat_.sampleRate),
-    };
-}
-
 }  // namespace qvapo

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "DSP/Primitives/Core.h"
 #include "Module/EffectTypes.h"
 #include "Module/SettingsEfxMod.h"
 #include "Module/SpeakerConfig.h"
@@ -21,13 +20,6 @@ protected:
 
     /// One block of the block size. All sets of `io` are filled, with the outputs the same as the inputs.
     virtual void processBlock(const band_table& io) = 0;
-
-    /// The usual configuration of a core that runs at `sampleRate`: the layouts of the two masks (stereo
-    /// for one that has none), the output's after the speaker mode; the block size; the upper bands.
-    core_config coreConfig(uint32_t sampleRate) const;
-
-    /// The same for a core that sees only the lowest band of a stream above 48 kHz.
-    core_config baseRateConfig() const { return coreConfig(BaseSampleRate(inFormat_.sampleRate)); }
 };
 
 }  // namespace qvapo

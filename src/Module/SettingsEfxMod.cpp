@@ -1,5 +1,7 @@
 #include "Module/SettingsEfxMod.h"
 
+#include "Module/SpeakerConfig.h"
+
 namespace qvapo {
 
 void CSettingsEfxMod::bindOne(SettingBase& setting) {
@@ -81,6 +83,21 @@ HRESULT CSettingsEfxMod::ApplyPendingChanges() {
 void CSettingsEfxMod::commitSettings(bool force) {
     for (SettingBase* setting : settings_)
         setting->commit(force);
+}
+
+core_config CSettingsEfxMod::coreConfig(uint32_t sampleRate) const {
+    const auto layoutOf = [](const EfxFormat& format, const EfxFormat& otherSide) {
+        return ChannelMaskToSpeakerConfig(CopyFormatFillMask(format, otherSide).channelMask,
+                                          kSpeakerConfigStereo);
+    };
+    return {
+        .inLayout = layoutOf(inFormat_, outFormat_),
+        .outLayout = SelectSpeakerConfigForMode(outFormat_.channelCount, speakerMode_.live(),
+                                                layoutOf(outFormat_, inFormat_)),
+        .sampleRate = sampleRate,
+        .blockFrames = blockSize_,
+        .upperBands = SampleRateMultipleIndex(inFormat_.sampleRate),
+    };
 }
 
 }  // namespace qvapo

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <vector>
 
+#include "DSP/Primitives/Core.h"
 #include "Module/BaseEfxMod.h"
 #include "Module/Keys/CommonKeys.h"
 
@@ -68,6 +69,13 @@ protected:
     /// False for a stream above 48 kHz while processing at such rates is switched off.
     bool mayProcessRate() const { return highBandEnabled_ || inFormat_.sampleRate <= 48000; }
     bool highBandEnabled() const { return highBandEnabled_; }
+
+    /// The usual configuration of a core that runs at `sampleRate`: the layouts of the two masks (stereo
+    /// for one that has none), the output's after the speaker mode; the block size; the upper bands.
+    core_config coreConfig(uint32_t sampleRate) const;
+
+    /// The same for a core that sees only the lowest band of a stream above 48 kHz.
+    core_config baseRateConfig() const { return coreConfig(BaseSampleRate(inFormat_.sampleRate)); }
 
     HRESULT prepare() override;
 

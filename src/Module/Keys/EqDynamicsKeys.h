@@ -34,6 +34,9 @@ inline constexpr Key<bool> QVPKEY_Dunor_Enable{"{0F12A9A5-3E81-4BAD-A0EC-700CE23
 /// Switches the peak limiter on.
 inline constexpr Key<bool> QVPKEY_ORIM_Limiter_Enable{"{CF2AD3D5-14E2-4AE2-9999-20B49DC8F077}", 0};
 
+/// The seconds after each lock for which the peak limiter works; 0 is always. Read at initialisation.
+inline constexpr Key<float> PKEY_QV_OrimLimiter_2{"{F1F542E6-C4E9-41A6-A999-5F09FEA74433}", 0};
+
 /// The look-ahead limiter's switch. No store holds it: the property manager answers whether any effect
 /// of its two enable groups is on.
 inline constexpr Key<bool> QVPKEY_Limiter_Enable{"{95CDD70D-8D6C-4ED5-8873-D7AB1ED0FCF4}", 0};

@@ -33,6 +33,14 @@ inline constexpr Key<bool> PKEY_QV_Tavon3D_4{"{5B4777A4-8AD4-4D34-893A-DF34DA0E5
 /// Switches volume levelling on, in the 3-D surround module and in the core-based leveller.
 inline constexpr Key<bool> PKEY_QV_Tavon3D_7{"{9AD782D7-F46E-465C-8DF5-3CDA75424987}", 0};
 
+/// For both of these: the strength of levelling, 0 to 1, and its variant: 0 plain, 1 loud, 2 quiet.
+inline constexpr Key<float> PKEY_QV_Tavon3D_9{"{80B0C7BB-0989-434E-AF5B-FB9020F471B3}", 0};
+inline constexpr Key<float> PKEY_QV_Tavon3D_1{"{E6EC3743-DDD2-4817-8466-B433761DCF9D}", 0};
+
+/// Two levelling offsets, which the modules keep but no core takes.
+inline constexpr Key<float> PKEY_QV_Tavon3D_2{"{402F0D82-62CA-4F34-AAAB-11CC33192BC7}", 0};
+inline constexpr Key<float> PKEY_QV_Tavon3D_3{"{D0A3B741-4F76-43DC-AB0E-9FF19BF67E15}", 0};
+
 /// Switches the 3-D surround module's centre emphasis on.
 inline constexpr Key<bool> PKEY_QV_Tavon3D_8{"{EA3137F9-BE10-4EAA-8FCE-A36988BCA7DD}", 0};
 

@@ -37,6 +37,9 @@ public:
     /// Between 30 samples and 50 ms.
     void SetDelayTime(float seconds);
 
+    /// Returns to silence, unity gain and the 20 ms delay. The settings stay, whether on or off.
+    void ResetState();
+
     /// Forgets the audio that is waiting in the look-ahead.
     void clearDelay();
 
@@ -81,7 +84,6 @@ private:
 
     StreamStatus OnStateChange(int state) override;
     void OnFormatChange(StreamFormat format) override;
-    void ResetState();
     void ProcessBlock(const _AUDIOBUFFER& buffer);
 
     static HighPass detectorFilterAt(uint32_t sampleRate);

@@ -1,0 +1,56 @@
+#include "Effects/EqDynamics/DunorEfxMod.h"
+
+#include <algorithm>
+
+#include "Module/EffectTypes.h"
+#include "Module/Keys/EqDynamicsKeys.h"
+
+namespace qvapo {
+namespace {
+
+constexpr uint32_t kMinSampleRate = 44100;
+constexpr uint32_t kMaxSampleRate = 192000;
+constexpr uint32_t kStartSampleRate = 48000;
+constexpr uint32_t kChannels = 2;
+
+constexpr StreamFormat plugFormat(uint32_t sampleRate) {
+    return {sampleRate, kSampleTypeFloat, kChannels, 0};
+}
+
+}  // namespace
+
+CDunorEfxMod::CDunorEfxMod()
+    : CLookAheadEfxMod({.blockSize = 128,
+                        .formats = Formats::ProposedOrSuggest,
+                        .effect = kEffectDynamicRangeCompression}),
+      source_(plugFormat(kStartSampleRate)) {
+    bindEnable(QVPKEY_Dunor_Enable);
+}
+
+HRESULT CDunorEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
+    in.channelCount = out.channelCount = kChannels;
+    in.channelMask = out.channelMask = 0;
+    const bool accepted = SUCCEEDED(CLookAheadEfxMod::SetFormats(in, out)) &&
+                          plug_.NegotiateFormat(plugFormat(in.sampleRate)) == kStreamOk &&
+                          plug_.SetFormat(plugFormat(out.sampleRate)) == kStreamOk;
+    return accepted ? S_OK : E_FAIL;
+}
+
+HRESULT CDunorEfxMod::GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) {
+    const HRESULT result = CLookAheadEfxMod::GetSupportedOutputFormats(proposed, list);
+    if (SUCCEEDED(result))
+        list.formats.front().bitsPerSample = 0;
+    return result;
+}
+
+bool CDunorEfxMod::isProcessing() const {
+    return active() && inFormat_.sampleRate >= kMinSampleRate && inFormat_.sampleRate <= kMaxSampleRate;
+}
+
+void CDunorEfxMod::processBlock(std::span<float* const> channels) {
+    _AUDIOBUFFER block{.frames = blockSize_};
+    std::copy_n(channels.begin(), std::min<size_t>(channels.size(), kChannels), block.channels.begin());
+    plug_.Read(block);
+}
+
+}  // namespace qvapo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "DSP/LumoDSP/EqDynamics/PlugAGCCompressor.h"
+#include "Effects/EqDynamics/LookAheadEfxMod.h"
+
+namespace qvapo {
+
+/// Levels the front pair, or a mono stream, with the AGC compressor. Other speakers are neither levelled
+/// nor delayed.
+class CDunorEfxMod final : public CLookAheadEfxMod {
+public:
+    CDunorEfxMod();
+
+    /// Stores both sides as two channels. Fails above 48 kHz, where the module runs with the time
+    /// constants of that rate all the same.
+    HRESULT SetFormats(EfxFormat in, EfxFormat out) override;
+    HRESULT GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) override;
+
+private:
+    void configure() override { plug_.ResetState(); }
+    void apply() override { plug_.SetEnabled(active()); }
+
+    bool isProcessing() const override;
+    void processBlock(std::span<float* const> channels) override;
+    void clearDelay() override { plug_.clearDelay(); }
+
+    CDummySource source_;
+    CPlugAGCCompressor plug_{source_};
+};
+
+}  // namespace qvapo

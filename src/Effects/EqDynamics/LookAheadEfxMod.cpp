@@ -1,0 +1,28 @@
+#include "Effects/EqDynamics/LookAheadEfxMod.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qvapo {
+
+HRESULT CLookAheadEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
+    const HRESULT result = pull(frames, buffer);
+    if (FAILED(result))
+        return result;
+
+    const bool wasBypassed = std::exchange(bypassed_, !isProcessing());
+    if (bypassed_)
+        return result;
+    if (wasBypassed)
+        clearDelay();
+
+    SpeakerSet row;
+    const std::span channels(row.begin(), std::ranges::copy(ChannelList(buffer), row.begin()).out);
+    for (uint32_t left = frames; left >= blockSize_; left -= blockSize_) {
+        processBlock(channels);
+        advanceChannels(channels, blockSize_);
+    }
+    return result;
+}
+
+}  // namespace qvapo
