@@ -161,3 +161,8 @@ BOOL UnmapViewOfFile(const void* view) {
     table.views.erase(entry);
     return TRUE;
 }
+
+DWORD GetTickCount() {
+    const auto elapsed = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-// Events, named file mappings and the thread's last error on Linux. Handles and names are the
+// Events, named file mappings, the tick count and the last error on Linux. Handles and names are the
 // process's own, so programs that run side by side never meet.
 
 #include "Platform/Posix/Types.h"
@@ -54,3 +54,6 @@ HANDLE CreateFileMappingW(HANDLE file, SECURITY_ATTRIBUTES* security, DWORD prot
 HANDLE OpenFileMappingW(DWORD access, BOOL inherit, LPCWSTR name);
 void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes);
 BOOL UnmapViewOfFile(const void* view);
+
+/// Milliseconds since the system started; wraps after 49 days.
+DWORD GetTickCount();
