@@ -54,8 +54,13 @@ inline float fast_sin_cos(float& cosine, float& sine, float halfTurns) {
         return x *
                (3.1415925f + x2 * (-5.167707f + x2 * (2.5500314f + x2 * (-0.5980452f + x2 * 0.07722013f))));
     };
+    // With plain SSE2, std::floor() is a library call. From 2^23 up every float is whole.
+    const auto roundDown = [](float x) {
+        const float truncated = std::abs(x) < 0x1p23f ? static_cast<float>(static_cast<int>(x)) : x;
+        return truncated > x ? truncated - 1.0f : truncated;
+    };
     const float turns = (halfTurns + 1.0f) * 0.5f;
-    const float reduced = 2.0f * (turns - std::floor(turns)) - 1.0f;
+    const float reduced = 2.0f * (turns - roundDown(turns)) - 1.0f;
     cosine = polynomial(0.5f - std::abs(reduced));
     sine = polynomial(std::abs(reduced) > 0.5f ? std::copysign(1.0f, reduced) - reduced : reduced);
     return reduced;
