@@ -17,6 +17,10 @@
 // Equalisers and band splitting
 
 // Levelling and limiters
+#include "Effects/EqDynamics/DunorEfxMod.h"
+#include "Effects/EqDynamics/LimiterEfxMod.h"
+#include "Effects/EqDynamics/OrimDunorEfxMod.h"
+#include "Effects/EqDynamics/OrimLimiterEfxMod.h"
 
 // Speaker correction, dynamic restoration, multiband equaliser
 
@@ -99,13 +103,13 @@ constexpr Row kRows[] = {
     {EFXNODE_ORIM_BANDCOMBINE, make<CPassthruEfxMod>},
 
     // Levelling
-    {EFXNODE_ORIM_DUNOR, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_DUNOR_PB, make<CPassthruEfxMod>},
-    {EFXNODE_DUNOR, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_DUNOR, make<COrimDunorEfxMod, LEVELLER_MODE_FIRM>},
+    {EFXNODE_ORIM_DUNOR_PB, make<COrimDunorEfxMod, LEVELLER_MODE_GENTLE>},
+    {EFXNODE_DUNOR, make<CDunorEfxMod>},
 
     // Limiters
-    {EFXMOD_LIMITER, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_LIMITER, make<CPassthruEfxMod>},
+    {EFXMOD_LIMITER, make<CLimiterEfxMod>},
+    {EFXNODE_ORIM_LIMITER, make<COrimLimiterEfxMod>},
 
     // Speaker correction
     {EFXNODE_ORIM_CALIBRATOR, make<CPassthruEfxMod>},
