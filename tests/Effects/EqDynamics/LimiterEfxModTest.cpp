@@ -32,9 +32,9 @@ TEST(LimiterModules, OnlyDelayWhatStaysBelowFullScale) {
         ModuleId id;
         uint32_t rate;
         size_t delay;
-    } cases[] = {{kLookAhead, 16000, 0}, {kLookAhead, 48000, 72}, {kLookAhead, 96000, 144}, {kLookAhead, 192000, 72},
-                 {kPeak, 8000, 0},       {kPeak, 24000, 36},      {kPeak, 44100, 72},       {kPeak, 96000, 144},
-                 {kPeak, 192000, 288}};
+    } cases[] = {{kLookAhead, 16000, 0},   {kLookAhead, 48000, 72}, {kLookAhead, 96000, 144},
+                 {kLookAhead, 192000, 72}, {kPeak, 8000, 0},        {kPeak, 24000, 36},
+                 {kPeak, 44100, 72},       {kPeak, 96000, 144},     {kPeak, 192000, 288}};
     const Audio input = noiseAudio(2, 9600, 1.0);
     for (const auto& c : cases) {
         const Audio output = limiter(c.id, stereo(c.rate)).processAligned(input);
@@ -65,7 +65,8 @@ TEST(LimiterModules, TakeEachChosenChannelOnceAndLeaveTheRest) {
         const Audio output = limiter(c.id, layout(c.mask, 48000), c.settings).processAligned(input);
         for (size_t channel = 0; channel < input.size(); ++channel) {
             const Signal expected = channel < c.limited ? delayed(scaled(loud, 0.5), 72) : loud;
-            EXPECT_LT(maxDifference(output[channel], expected), 0.02) << "case " << &c - cases << ", " << channel;
+            EXPECT_LT(maxDifference(output[channel], expected), 0.02)
+                << "case " << &c - cases << ", " << channel;
         }
     }
 }
@@ -81,9 +82,9 @@ TEST(LimiterModules, TheLookAheadLimiterWaitsForAnotherEffectAndRefusesSideSurro
 }
 
 TEST(LimiterModules, ThePeakLimiterStopsAfterItsActiveTimeUntilTheNextLock) {
-    Chain chain({kPeak}, stereo(48000), {{PKEY_QV_OrimLimiter_2, 2.0f}});
+    Chain chain({kPeak}, stereo(48000), {{PKEY_QV_OrimLimiter_2, 2.0f}}, {.callFrames = 128});
     for (int lock = 0; lock < 2; ++lock, chain.relock()) {
-        const Signal output = chain.processAligned(Audio(2, Signal(100800, 2.0f)))[0];
+        const Signal output = chain.process(Audio(2, Signal(760 * 128, 2.0f)))[0];
         EXPECT_NEAR(peak(slice(output, 0, 750 * 128)), 1.0, 1e-5);
         EXPECT_EQ(output[750 * 128], 2.0f);
     }
@@ -91,7 +92,9 @@ TEST(LimiterModules, ThePeakLimiterStopsAfterItsActiveTimeUntilTheNextLock) {
 
 TEST(LimiterModules, ThePeakLimiterObeysTheHighBandSwitch) {
     const Audio input = noiseAudio(2, 9600, 2.0);
-    EXPECT_EQ(limiter(kPeak, stereo(96000), {{QVPKEY_High_Band_Process_Enabled, false}}).processAligned(input), input);
+    EXPECT_EQ(
+        limiter(kPeak, stereo(96000), {{QVPKEY_High_Band_Process_Enabled, false}}).processAligned(input),
+        input);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ struct leveller_rate {
     uint32_t delayFrames;
     float highBandGain;             ///< the output filter's gain at the top, for the bands above it
     dsp_biquad_coefs preFilter;     ///< the high-pass of the ITU-R BS.1770 K-weighting
-    dsp_biquad_coefs outputFilter;  ///< the tone of the quiet variant
+    dsp_biquad_coefs outputFilter;  ///< the quiet variant's loudness contour; it inverts the polarity
 };
 
 /// A rate without a row of its own gets that of 48 kHz.

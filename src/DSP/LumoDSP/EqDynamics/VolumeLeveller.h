@@ -56,7 +56,7 @@ enum volume_leveller_param : uint32_t {
 /// Any variant but the plain one levels at full strength.
 inline constexpr float kLevellerVariantPlain = 0.0f;
 inline constexpr float kLevellerVariantLoud = 1.0f;   ///< 4 dB more
-inline constexpr float kLevellerVariantQuiet = 2.0f;  ///< 9 dB less, with less bass and more treble
+inline constexpr float kLevellerVariantQuiet = 2.0f;  ///< 9 dB less, with bass and treble raised
 
 inline constexpr float kLevellerDefaultStrength = 0.74f;
 

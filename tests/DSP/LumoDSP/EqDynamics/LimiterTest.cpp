@@ -28,7 +28,8 @@ Audio limitRef(Audio audio, uint32_t layoutCode = LIMITER_REF_STEREO) {
 
 struct PeakLimiter {
     PeakLimiter() {
-        peak_limiter_init(state, {.outLayout = DSP_LAYOUT_STEREO, .sampleRate = 48000, .blockFrames = kBlock});
+        peak_limiter_init(state,
+                          {.outLayout = DSP_LAYOUT_STEREO, .sampleRate = 48000, .blockFrames = kBlock});
     }
 
     Audio process(Audio input) {

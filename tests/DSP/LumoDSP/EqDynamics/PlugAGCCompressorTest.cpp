@@ -61,7 +61,9 @@ TEST_F(PlugAGCCompressor, AttacksBeforeASoundArrivesAndReleasesOverSeconds) {
     // The gain covers 1 - 10^(-1/8) of its way back to unity in a second.
     const Signal quiet = sine(1000, 48000, 60000, 1e-4);
     const Signal output = process(quiet);
-    const auto shortfall = [&](double seconds) { return 1 - fromDb(gainDbAround(seconds, output, quiet) - 22); };
+    const auto shortfall = [&](double seconds) {
+        return 1 - fromDb(gainDbAround(seconds, output, quiet) - 22);
+    };
     EXPECT_NEAR(shortfall(1.24) / shortfall(0.24), std::pow(10, -1.0 / 8), 0.01);
 }
 

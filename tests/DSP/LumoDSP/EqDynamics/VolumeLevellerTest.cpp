@@ -15,7 +15,8 @@ constexpr core_config kStereo{.outLayout = DSP_LAYOUT_STEREO, .sampleRate = 4800
 struct Leveller {
     using Params = std::initializer_list<std::pair<uint32_t, float>>;
 
-    explicit Leveller(Params params, const volume_leveller_config& config = {}, const core_config& format = kStereo) {
+    explicit Leveller(Params params, const volume_leveller_config& config = {},
+                      const core_config& format = kStereo) {
         volume_leveller_init(state, format, config);
         set(params);
     }
@@ -62,10 +63,16 @@ TEST(VolumeLeveller, SettlesOnItsCurve) {
     const struct {
         float strength, referenceDb;
         double boostDb, amplitude;
-    } cases[] = {{0.25f, 0, 12.5, 0.03}, {0.5f, 0, 25, 0.1}, {0.87f, 0, 43.5, 0.03}, {1, 0, 50, 1}, {0.74f, -6, 37, 0.03}};
+    } cases[] = {{0.25f, 0, 12.5, 0.03},
+                 {0.5f, 0, 25, 0.1},
+                 {0.87f, 0, 43.5, 0.03},
+                 {1, 0, 50, 1},
+                 {0.74f, -6, 37, 0.03}};
     for (const auto& c : cases) {
-        Leveller leveller({{LEVELLER_ENABLE, 1}, {LEVELLER_STRENGTH, c.strength}}, {c.referenceDb, LEVELLER_MODE_FIRM});
-        EXPECT_NEAR(leveller.burstGainDb(c.amplitude, 6), firmCurveDb(c.amplitude, c.boostDb, c.referenceDb), 0.2)
+        Leveller leveller({{LEVELLER_ENABLE, 1}, {LEVELLER_STRENGTH, c.strength}},
+                          {c.referenceDb, LEVELLER_MODE_FIRM});
+        EXPECT_NEAR(leveller.burstGainDb(c.amplitude, 6), firmCurveDb(c.amplitude, c.boostDb, c.referenceDb),
+                    0.2)
             << c.strength;
     }
 }
@@ -127,7 +134,8 @@ TEST(VolumeLeveller, RaisesACentreThatIsCloseToBeingMasked) {
     for (const auto& c : cases) {
         const Signal others = sine(1500, 48000, 96000, c.others);
         const Signal centre = delayed(sine(1500, 48000, 96000, c.centre), 4800);
-        Leveller leveller({{LEVELLER_CENTRE_ENABLE, 1}, {LEVELLER_CENTRE_AMOUNT, c.amount}}, {.centreSplit = c.split});
+        Leveller leveller({{LEVELLER_CENTRE_ENABLE, 1}, {LEVELLER_CENTRE_AMOUNT, c.amount}},
+                          {.centreSplit = c.split});
         const Audio output = leveller.process({others, others, centre});
         EXPECT_NEAR(gainDbAround(1.9, output[1], others), c.othersDb, 0.15) << &c - cases;
         EXPECT_NEAR(gainDbAround(1.9, output[2], centre), c.centreDb, 0.15) << &c - cases;
@@ -142,7 +150,8 @@ TEST(VolumeLeveller, AgcModeCoversMostOfTheWayToItsTargetAtOnce) {
     for (const auto& [levelDb, wantedDb] : {std::pair{-15.0, 4.0}, {-30, 6}, {-7, -2}, {-3, -3}}) {
         const Signal input = sine(1500, 48000, 49152, fromDb(levelDb + 3.01));
         Leveller leveller({{LEVELLER_ENABLE, 1}, {LEVELLER_AGC_MAKEUP_DB, 2}}, {.mode = LEVELLER_MODE_AGC});
-        EXPECT_NEAR(gainDbAround(1.0, leveller.process({input})[0], input), 0.9 * wantedDb + 2, 0.1) << levelDb;
+        EXPECT_NEAR(gainDbAround(1.0, leveller.process({input})[0], input), 0.9 * wantedDb + 2, 0.1)
+            << levelDb;
     }
 }
 
@@ -152,7 +161,8 @@ TEST(VolumeLeveller, ListensToItsHost) {
     Leveller noisy({{LEVELLER_EXTERNAL_ENABLE, 1}}, {.levelCallback = [](float* db) { *db = -10.0f; }});
     EXPECT_NEAR(noisy.burstGainDb(0.03, 2), plain * 45 / 37, 0.05);
 
-    Leveller frozen({{LEVELLER_ENABLE, 1}}, {.mode = LEVELLER_MODE_FIRM, .freezeCallback = [](float* on) { *on = 1.0f; }});
+    Leveller frozen({{LEVELLER_ENABLE, 1}},
+                    {.mode = LEVELLER_MODE_FIRM, .freezeCallback = [](float* on) { *on = 1.0f; }});
     EXPECT_EQ(frozen.burstGainDb(0.03, 2), 0.0);
 }
 
