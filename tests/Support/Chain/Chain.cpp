@@ -5,13 +5,11 @@
 #include <limits>
 #include <stdexcept>
 
-#include "Container/CreateContainer.h"
+#include "Engine/Overrides.h"
 #include "Engine/Stream.h"
 
 namespace qvapo::test {
 namespace {
-
-constexpr uint32_t kPeriodsPerSecond = 100;
 
 void require(HRESULT result, const std::string& step) {
     if (FAILED(result))
@@ -19,27 +17,10 @@ void require(HRESULT result, const std::string& step) {
 }
 
 ComPtr<engine::Endpoint> makeEndpoint(const Settings& settings, const ChainOptions& options) {
-    const auto endpoint = makeCom<engine::Endpoint>(options.endpoint);
-    for (const auto& [key, value] : settings)
-        endpoint->store(engine::storeOf(key)).write(key, value);
+    const auto endpoint = makeCom<engine::Endpoint>(options.endpoint, settings);
     if (options.prepareEndpoint)
         options.prepareEndpoint(*endpoint);
     return endpoint;
-}
-
-ContainerOverrides makeOverrides(const std::vector<ModuleId>& modules, const ChainOptions& options,
-                                 std::vector<ModuleId>& created) {
-    ContainerOverrides overrides;
-    if (!modules.empty()) {
-        overrides.nodes = modules;
-        overrides.nodes.insert(overrides.nodes.begin(), options.startId);
-        overrides.nodes.push_back(options.endId);
-    }
-    overrides.createModule = [&created, own = options.createModule](ModuleId id) {
-        created.insert(created.begin(), id);
-        return own ? own(id) : nullptr;
-    };
-    return overrides;
 }
 
 /// How the container cuts up its calls, as its log says at every lock.
@@ -76,7 +57,7 @@ struct Chain::State {
           const ChainOptions& options)
         : formats(initial),
           chosenCallFrames(options.callFrames),
-          stream(createContainer(options.kind, makeOverrides(ids, options, modules)),
+          stream(createContainer(options.kind, engine::overridesFor(ids, modules, options.startId, options.endId, options.createModule)),
                  makeEndpoint(settings, options)) {}
 
     Formats formats;
@@ -221,7 +202,7 @@ uint32_t Chain::moduleFrames() const { return state_->blocks.moduleFrames; }
 
 uint32_t Chain::callFrames() const {
     return state_->chosenCallFrames > 0 ? state_->chosenCallFrames
-                                        : std::max(formats().input.sampleRate / kPeriodsPerSecond, 1u);
+                                        : engine::periodFrames(formats().input);
 }
 
 const Formats& Chain::formats() const { return state_->formats; }

@@ -61,7 +61,7 @@ HRESULT EffectStores::ResetVolatilePropertyStore() {
     return S_OK;
 }
 
-Endpoint::Endpoint(const EndpointOptions& options)
+Endpoint::Endpoint(const EndpointOptions& options, const std::vector<Property>& settings)
     : flow_(options.flow),
       id_(newEndpointId(options.flow)),
       secondEffects_(options.hasSecondStore ? makeCom<EffectStores>() : nullptr) {
@@ -69,6 +69,8 @@ Endpoint::Endpoint(const EndpointOptions& options)
     properties_->write(PKEY_Endpoint_DevicePath, PropVariant(devicePathOf(options.hardware)));
     properties_->write(PKEY_AudioEndpoint_FormFactor, PropVariant(static_cast<uint32_t>(options.formFactor)));
     properties_->write(PKEY_QV_ConfigID, PropVariant(options.config));
+    for (const auto& [key, value] : settings)
+        store(storeOf(key)).write(key, value);
 }
 
 PropertyStore& Endpoint::store(Store which) const {

@@ -40,7 +40,8 @@ class Endpoint final : public ComObject<IMMDevice, IMMEndpoint> {
 public:
     using Activator = std::function<ComPtr<IUnknown>()>;
 
-    explicit Endpoint(const EndpointOptions& options = {});
+    /// Each setting goes to the store that the container reads it from.
+    explicit Endpoint(const EndpointOptions& options = {}, const std::vector<Property>& settings = {});
 
     const std::wstring& id() const { return id_; }
     EDataFlow flow() const { return flow_; }

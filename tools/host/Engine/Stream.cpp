@@ -44,6 +44,11 @@ ComPtr<IAudioMediaType> makeMediaType(const Format& format) {
     return type;
 }
 
+uint32_t periodFrames(const Format& format) {
+    constexpr uint32_t kPeriodsPerSecond = 100;
+    return std::max(format.sampleRate / kPeriodsPerSecond, 1u);
+}
+
 std::string resultToString(HRESULT result) {
     char text[sizeof "0x00000000"];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));

@@ -11,6 +11,9 @@ namespace qvapo::engine {
 
 ComPtr<IAudioMediaType> makeMediaType(const Format& format);
 
+/// The frames of the engine's usual 10 ms call.
+uint32_t periodFrames(const Format& format);
+
 /// An HRESULT as "0x887D0003".
 std::string resultToString(HRESULT result);
 
