@@ -34,7 +34,8 @@ TEST(Engine, TheFixtureKnowsTheContainersDelay) {
     for (const ModuleId module : {EFXNODE_PASSTHRU, EFXNODE_SWAP}) {
         for (const uint32_t rate : {16000, 44100, 48000, 192000}) {
             for (const uint32_t callFrames : {0, 1, 256, 960, 4096}) {
-                SCOPED_TRACE(testing::Message() << "module " << module << ", " << rate << " Hz, calls of " << callFrames);
+                SCOPED_TRACE(testing::Message()
+                             << "module " << module << ", " << rate << " Hz, calls of " << callFrames);
                 Chain chain({module}, stereo(rate), {}, {.callFrames = callFrames});
                 const Signal x = ramp(5001);
                 EXPECT_TRUE(chain.process({x, x})[1] == delayed(x, chain.containerDelay()));
@@ -48,7 +49,8 @@ TEST(Engine, TheFixtureKnowsTheContainersDelay) {
 TEST(Engine, TheEnumeratorListsWhatIsPluggedIn) {
     ComPtr<IMMDeviceEnumerator> enumerator;
     const auto create = [&] {
-        return CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, iidOf<IMMDeviceEnumerator>(), enumerator.putVoid());
+        return CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, iidOf<IMMDeviceEnumerator>(),
+                                enumerator.putVoid());
     };
     const auto count = [&](EDataFlow flow) {
         ComPtr<IMMDeviceCollection> devices;

@@ -22,7 +22,8 @@ protected:
 
     /// Runs the host in the test's folder and returns its exit status.
     int host(const std::string& arguments) {
-        const std::string command = "cd '" + folder.path().string() + "' && '" QVAPO_HOST "' " + arguments + " >stdout 2>stderr";
+        const std::string command =
+            "cd '" + folder.path().string() + "' && '" QVAPO_HOST "' " + arguments + " >stdout 2>stderr";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -33,12 +34,14 @@ protected:
         return readWave("out.wav");
     }
 
-    void writeWave(std::string_view name, const Audio& audio, uint32_t rate = 48000, uint32_t bits = 32, uint32_t sampleFormat = kWaveFloat) {
+    void writeWave(std::string_view name, const Audio& audio, uint32_t rate = 48000, uint32_t bits = 32,
+                   uint32_t sampleFormat = kWaveFloat) {
         std::vector<const float*> planes;
         for (const Signal& channel : audio)
             planes.push_back(channel.data());
         WaveFile wave;
-        ASSERT_EQ(WaveFileOpenWrite(folder / name, wave, rate, audio.size(), bits, sampleFormat, 0), WaveError::None);
+        ASSERT_EQ(WaveFileOpenWrite(folder / name, wave, rate, audio.size(), bits, sampleFormat, 0),
+                  WaveError::None);
         ASSERT_EQ(WaveFileWrite(wave, planes, audio[0].size()), WaveError::None);
         ASSERT_EQ(WaveFileFinishWrite(wave), WaveError::None);
     }
@@ -69,12 +72,14 @@ TEST_F(Host, TurnsPcmIntoFloatOfTheSameRateAndLengthAndReports) {
     EXPECT_EQ(run("--modules 1 --set " + kSwapOn), (Audio{delayed(pcm[1], 128), delayed(pcm[0], 128)}));
     EXPECT_EQ(formatRead.sampleFormat, kWaveFloat);
     EXPECT_EQ(formatRead.sampleRate, 44100u);
-    for (const char* text : {"1 EFXNODE_SWAP", "44100 Hz, 2 channels, mask 0x3", "Latency: 2.90 ms", "x real time", "441 frames"})
+    for (const char* text : {"1 EFXNODE_SWAP", "44100 Hz, 2 channels, mask 0x3", "Latency: 2.90 ms",
+                             "x real time", "441 frames"})
         EXPECT_THAT(folder.read("stdout"), HasSubstr(text));
 }
 
 TEST_F(Host, SetOverridesTheSettingsFile) {
-    folder.write("s", "\xEF\xBB\xBF# a comment\r\n\r\n  " + kSwapOn + "  # and another\r\nPKEY_QV_SharedTuning = str: a b");
+    folder.write("s", "\xEF\xBB\xBF# a comment\r\n\r\n  " + kSwapOn +
+                          "  # and another\r\nPKEY_QV_SharedTuning = str: a b");
     EXPECT_EQ(run("--modules 1 --frames 256 --settings s"), (Audio{input[1], input[0]}));
     EXPECT_EQ(run("--modules 1 --frames 256 --set " + kSwapOff + " --settings s"), input);
 }
@@ -85,7 +90,8 @@ TEST_F(Host, SendsEndpointKeysToTheEndpointsStore) {
 }
 
 TEST_F(Host, ChangesSettingsAtTheirTimes) {
-    // 0.05 s and 0.1 s fall into calls 9 and 18. They are announced before the next, and act on the one after.
+    // 0.05 s and 0.1 s fall into calls 9 and 18. They are announced before the next, and act on the one
+    // after.
     const Audio output = run("--modules 1 --frames 256 --at 0.1:" + kSwapOff + " --at 0.05:" + kSwapOn);
     Signal expected = input[0];
     std::copy(&input[1][11 * 256], &input[1][20 * 256], &expected[11 * 256]);
@@ -96,7 +102,8 @@ TEST_F(Host, TakesTheChainOfTheDeviceItIsGiven) {
     const std::pair<const char*, ChainOptions> cases[] = {
         {"", {}},
         {"--kind sfx --endpoint microphone", {.kind = ContainerKind::SFX, .endpoint = kMicrophoneEndpoint}},
-        {"--kind gfx --endpoint headphones --hardware 1", {.kind = ContainerKind::GFX, .endpoint = {.formFactor = Headphones, .hardware = 1}}},
+        {"--kind gfx --endpoint headphones --hardware 1",
+         {.kind = ContainerKind::GFX, .endpoint = {.formFactor = Headphones, .hardware = 1}}},
         {"--config 77", {.endpoint = {.config = 77}}},
     };
     for (const auto& [options, chainOptions] : cases) {

@@ -20,7 +20,8 @@ ComPtr<IAudioMediaType> typeOf(const WAVEFORMATEX& format) {
     return type;
 }
 
-ComPtr<IAudioMediaType> extensible(const GUID& subtype, WORD bits, DWORD rate = 48000, WORD channels = 2, DWORD mask = 0x3) {
+ComPtr<IAudioMediaType> extensible(const GUID& subtype, WORD bits, DWORD rate = 48000, WORD channels = 2,
+                                   DWORD mask = 0x3) {
     return typeOf(makeExtensibleFormat(subtype, rate, channels, bits, mask).Format);
 }
 
@@ -33,7 +34,10 @@ TEST(MediaType, AnUncompressedDescriptionBecomesAnExtensibleFormatAndBack) {
     ComPtr<IAudioMediaType> type;
     ASSERT_EQ(CreateAudioMediaTypeFromUncompressedAudioFormat(&description, type.put()), S_OK);
 
-    const WAVEFORMATEXTENSIBLE expected{{0xFFFE, 6, 44100, 1058400, 24, 32, 22}, {24}, 0x60F, makeGuid("{00000001-0000-0010-8000-00AA00389B71}")};
+    const WAVEFORMATEXTENSIBLE expected{{0xFFFE, 6, 44100, 1058400, 24, 32, 22},
+                                        {24},
+                                        0x60F,
+                                        makeGuid("{00000001-0000-0010-8000-00AA00389B71}")};
     EXPECT_EQ(std::memcmp(type->GetAudioFormat(), &expected, sizeof expected), 0);
     UNCOMPRESSEDAUDIOFORMAT back{};
     EXPECT_EQ(type->GetUncompressedAudioFormat(&back), S_OK);
@@ -42,14 +46,18 @@ TEST(MediaType, AnUncompressedDescriptionBecomesAnExtensibleFormatAndBack) {
 }
 
 TEST(MediaType, KnowsWhatIsCompressedAndWhatIsEqual) {
-    for (const auto& [type, expected] : {std::pair{plain(WAVE_FORMAT_PCM, 16), FALSE}, {extensible(kFloat, 32), FALSE},
-                                         {plain(WAVE_FORMAT_DOLBY_AC3_SPDIF, 16), TRUE}, {extensible(kAc3, 16), TRUE}}) {
+    for (const auto& [type, expected] : {std::pair{plain(WAVE_FORMAT_PCM, 16), FALSE},
+                                         {extensible(kFloat, 32), FALSE},
+                                         {plain(WAVE_FORMAT_DOLBY_AC3_SPDIF, 16), TRUE},
+                                         {extensible(kAc3, 16), TRUE}}) {
         BOOL compressed = -1;
         type->IsCompressedFormat(&compressed);
         EXPECT_EQ(compressed, expected);
     }
-    for (const auto& [other, expected] : {std::pair{extensible(kFloat, 32), 0xEu}, {extensible(kPcm, 32), 0xCu},
-                                          {extensible(kFloat, 32, 44100), 0xAu}, {extensible(kFloat, 32, 48000, 2, 0x30), 0xAu}}) {
+    for (const auto& [other, expected] : {std::pair{extensible(kFloat, 32), 0xEu},
+                                          {extensible(kPcm, 32), 0xCu},
+                                          {extensible(kFloat, 32, 44100), 0xAu},
+                                          {extensible(kFloat, 32, 48000, 2, 0x30), 0xAu}}) {
         DWORD flags = 0;
         EXPECT_EQ(extensible(kFloat, 32)->IsEqual(other.get(), &flags), expected == 0xE ? S_OK : S_FALSE);
         EXPECT_EQ(flags, expected);
@@ -77,8 +85,12 @@ struct BareApo final : CBaseAudioProcessingObject {
     }
     HRESULT Reset() override { return E_NOTIMPL; }
     HRESULT GetLatency(HNSTIME*) override { return E_NOTIMPL; }
-    HRESULT IsInputFormatSupported(IAudioMediaType*, IAudioMediaType*, IAudioMediaType**) override { return E_NOTIMPL; }
-    HRESULT IsOutputFormatSupported(IAudioMediaType*, IAudioMediaType*, IAudioMediaType**) override { return E_NOTIMPL; }
+    HRESULT IsInputFormatSupported(IAudioMediaType*, IAudioMediaType*, IAudioMediaType**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT IsOutputFormatSupported(IAudioMediaType*, IAudioMediaType*, IAudioMediaType**) override {
+        return E_NOTIMPL;
+    }
     void APOProcess(UINT32, APO_CONNECTION_PROPERTY**, UINT32, APO_CONNECTION_PROPERTY**) override {}
     UINT32 CalcInputFrames(UINT32 frames) override { return frames; }
     UINT32 CalcOutputFrames(UINT32 frames) override { return frames; }

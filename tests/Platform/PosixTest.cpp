@@ -17,7 +17,8 @@ LSTATUS tryToOpen(LPCWSTR path, REGSAM view = 0) {
 
 HKEY create(LPCWSTR path, REGSAM access) {
     HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, access, nullptr, &key, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, access, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
     return key;
 }
 
@@ -58,7 +59,8 @@ TEST(Registry, TheTwoViewsOfSoftwareAreApart) {
     DWORD length = std::size(name);
     ASSERT_EQ(RegEnumKeyExW(software, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
     EXPECT_STREQ(name, L"Narrow");
-    EXPECT_EQ(RegEnumKeyExW(software, 1, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegEnumKeyExW(software, 1, name, &length, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
     RegCloseKey(software);
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE");
 }
@@ -66,7 +68,8 @@ TEST(Registry, TheTwoViewsOfSoftwareAreApart) {
 TEST(Events, ADuplicateWakesAWaiterOnceAndFailsWhenClosed) {
     const UniqueHandle event(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     HANDLE duplicate = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), event.get(), GetCurrentProcess(), &duplicate, EVENT_MODIFY_STATE, FALSE, 0));
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), event.get(), GetCurrentProcess(), &duplicate,
+                                EVENT_MODIFY_STATE, FALSE, 0));
     EXPECT_EQ(WaitForSingleObject(event.get(), 1), WAIT_TIMEOUT);
 
     std::thread signaller([&] { SetEvent(duplicate); });
@@ -88,13 +91,16 @@ TEST(Events, AManualEventStaysSignalledUntilReset) {
 }
 
 TEST(Mappings, ViewsShareMemoryThatLivesUntilTheLastIsGone) {
-    const auto open = [] { return UniqueHandle(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, L"Global\\Status")); };
+    const auto open = [] {
+        return UniqueHandle(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, L"Global\\Status"));
+    };
     const auto map = [](const UniqueHandle& mapping, size_t bytes) {
         return static_cast<BYTE*>(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, bytes));
     };
     EXPECT_FALSE(open());
 
-    UniqueHandle created(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 76, L"Global\\Status"));
+    UniqueHandle created(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 76, L"Global\\Status"));
     EXPECT_EQ(map(created, 77), nullptr);
     BYTE* first = map(created, 0);
     BYTE* second = map(open(), 76);
@@ -127,7 +133,8 @@ TEST(ClassTable, TheLatestRegistrationAnswersUntilItIsRevoked) {
     };
     DWORD cookies[2] = {};
     for (const HRESULT mark : {0, 1})
-        CoRegisterClassObject(kClass, makeCom<MarkedFactory>(mark).get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookies[mark]);
+        CoRegisterClassObject(kClass, makeCom<MarkedFactory>(mark).get(), CLSCTX_INPROC_SERVER,
+                              REGCLS_MULTIPLEUSE, &cookies[mark]);
 
     EXPECT_EQ(createWith(CLSID{43}), REGDB_E_CLASSNOTREG);
     for (const HRESULT mark : {1, 0}) {

@@ -64,8 +64,13 @@ void StreamProcessor::render(const float* input, std::byte* output, uint32_t fra
         renderPiece(input, output, frames);
         return;
     }
+    // Without a prefill, whole blocks pass undelayed until an odd piece makes the chain start to buffer.
+    // That piece goes first, so that the delay comes before the audio and not as a gap inside it.
+    const uint32_t block = setup_.blocks.processingFrames;
+    const bool oddPieceFirst = setup_.blocks.prefillFrames == 0;
     while (frames > 0) {
-        const uint32_t piece = std::min(frames, setup_.blocks.processingFrames);
+        const uint32_t piece =
+            oddPieceFirst && frames % block != 0 ? frames % block : std::min(frames, block);
         ApplyPendingModuleChanges();
         renderPiece(input, output, piece);
         input += size_t{piece} * setup_.input.channelCount;

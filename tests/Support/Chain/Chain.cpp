@@ -57,7 +57,8 @@ struct Chain::State {
           const ChainOptions& options)
         : formats(initial),
           chosenCallFrames(options.callFrames),
-          stream(createContainer(options.kind, engine::overridesFor(ids, modules, options.startId, options.endId, options.createModule)),
+          stream(createContainer(options.kind, engine::overridesFor(ids, modules, options.startId,
+                                                                    options.endId, options.createModule)),
                  makeEndpoint(settings, options)) {}
 
     Formats formats;
@@ -201,8 +202,7 @@ size_t Chain::containerDelay() const {
 uint32_t Chain::moduleFrames() const { return state_->blocks.moduleFrames; }
 
 uint32_t Chain::callFrames() const {
-    return state_->chosenCallFrames > 0 ? state_->chosenCallFrames
-                                        : engine::periodFrames(formats().input);
+    return state_->chosenCallFrames > 0 ? state_->chosenCallFrames : engine::periodFrames(formats().input);
 }
 
 const Formats& Chain::formats() const { return state_->formats; }

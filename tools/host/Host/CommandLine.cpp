@@ -26,7 +26,8 @@ const Choices<EndpointFormFactor> kFormFactors = {
     {"headset", Headset},   {"spdif", SPDIF},           {"hdmi", DigitalAudioDisplayDevice}};
 
 template <class Value>
-void addChoice(CLI::App& command, const std::string& name, const Choices<Value>& choices, Value& target, const std::string& help) {
+void addChoice(CLI::App& command, const std::string& name, const Choices<Value>& choices, Value& target,
+               const std::string& help) {
     std::string words;
     for (const auto& choice : choices)
         words += (words.empty() ? "" : "|") + choice.first;
@@ -41,12 +42,16 @@ void addChoice(CLI::App& command, const std::string& name, const Choices<Value>&
 
 /// An option that may be given many times, with one argument each time.
 template <class Value>
-CLI::Option* addRepeatable(CLI::App& command, const std::string& name, std::vector<Value>& target, const std::string& form, const std::string& help) {
+CLI::Option* addRepeatable(CLI::App& command, const std::string& name, std::vector<Value>& target,
+                           const std::string& form, const std::string& help) {
     return command.add_option(name, target, help)->type_name(form)->allow_extra_args(false);
 }
 
-void addNumber(CLI::App& command, const std::string& name, uint32_t& target, uint32_t lowest, uint32_t highest, const std::string& help) {
-    command.add_option(name, target, help)->type_name("N")->check(CLI::Range(lowest, highest).description(""));
+void addNumber(CLI::App& command, const std::string& name, uint32_t& target, uint32_t lowest,
+               uint32_t highest, const std::string& help) {
+    command.add_option(name, target, help)
+        ->type_name("N")
+        ->check(CLI::Range(lowest, highest).description(""));
 }
 
 /// Arguments are bytes on Linux, and text in the ANSI code page on Windows.
@@ -65,16 +70,25 @@ struct Texts {
 
 void describeRun(CLI::App& command, Job& job, Texts& texts) {
     command.add_option("IN.wav", texts.input, "PCM or 32-bit float")->required()->type_name("");
-    command.add_option("OUT.wav", texts.output, "32-bit float, of the input's rate and length")->required()->type_name("");
+    command.add_option("OUT.wav", texts.output, "32-bit float, of the input's rate and length")
+        ->required()
+        ->type_name("");
     addChoice(command, "--kind", kKinds, job.kind, "The effect slot; default mfx");
     addChoice(command, "--endpoint", kFormFactors, job.endpoint.formFactor, "The endpoint; default speakers");
-    addNumber(command, "--hardware", job.endpoint.hardware, 0, APOINFO_APOINFO_HW_TOTAL - 1, "Hardware identifier; default 53, the generic device");
+    addNumber(command, "--hardware", job.endpoint.hardware, 0, APOINFO_APOINFO_HW_TOTAL - 1,
+              "Hardware identifier; default 53, the generic device");
     addNumber(command, "--config", job.endpoint.config, 0, UINT32_MAX, "Configuration identifier; default 0");
-    addRepeatable(command, "--modules", job.modules, "ID,ID,...", "These modules in place of the device's chain")->delimiter(',');
-    addNumber(command, "--out-channels", job.outChannels, 1, kMaxChannels, "Output channels; default as the input");
-    addNumber(command, "--frames", job.callFrames, 1, kMaxCallFrames, "Frames per processing call; default 10 ms");
-    addRepeatable(command, "--set", texts.settings, "KEY=TYPE:VALUE", "Stored before initialisation; overrides --settings");
-    addRepeatable(command, "--settings", texts.settingsFiles, "FILE", "One KEY=TYPE:VALUE a line; # starts a comment");
+    addRepeatable(command, "--modules", job.modules, "ID,ID,...",
+                  "These modules in place of the device's chain")
+        ->delimiter(',');
+    addNumber(command, "--out-channels", job.outChannels, 1, kMaxChannels,
+              "Output channels; default as the input");
+    addNumber(command, "--frames", job.callFrames, 1, kMaxCallFrames,
+              "Frames per processing call; default 10 ms");
+    addRepeatable(command, "--set", texts.settings, "KEY=TYPE:VALUE",
+                  "Stored before initialisation; overrides --settings");
+    addRepeatable(command, "--settings", texts.settingsFiles, "FILE",
+                  "One KEY=TYPE:VALUE a line; # starts a comment");
     addRepeatable(command, "--at", texts.changes, "SECONDS:KEY=TYPE:VALUE", "Changed while running");
     command.footer(
         "KEY is {GUID},pid or a key's name, with ,pid where the name covers several.\n"

@@ -33,8 +33,9 @@ struct Timing {
 
 std::string describe(const Format& format) {
     std::ostringstream text;
-    text << format.sampleRate << " Hz, " << format.channels << (format.channels == 1 ? " channel" : " channels")
-         << ", mask 0x" << std::hex << std::uppercase << format.channelMask;
+    text << format.sampleRate << " Hz, " << format.channels
+         << (format.channels == 1 ? " channel" : " channels") << ", mask 0x" << std::hex << std::uppercase
+         << format.channelMask;
     return text.str();
 }
 
@@ -59,9 +60,12 @@ void start(engine::Stream& stream, const Connection& connection) {
     if (const HRESULT result = stream.initialize(); FAILED(result))
         fail("the container cannot be initialised (", engine::resultToString(result), ")");
     if (stream.negotiate(connection.input, connection.output) != S_OK)
-        fail("the chain refuses the format: ", describe(connection.input), " in; ", describe(connection.output), " out");
-    if (const HRESULT result = stream.lock(connection.input, connection.output, connection.callFrames); FAILED(result))
-        fail("the chain cannot be locked for ", describe(connection.input), " (", engine::resultToString(result), ")");
+        fail("the chain refuses the format: ", describe(connection.input), " in; ",
+             describe(connection.output), " out");
+    if (const HRESULT result = stream.lock(connection.input, connection.output, connection.callFrames);
+        FAILED(result))
+        fail("the chain cannot be locked for ", describe(connection.input), " (",
+             engine::resultToString(result), ")");
 }
 
 /// Like the engine, this makes every call equally long; the last one is filled up with silence.
@@ -71,7 +75,8 @@ Timing pump(engine::Stream& stream, const Connection& connection, std::span<cons
     std::vector<float> target(size_t{connection.callFrames} * connection.output.channels);
     Timing timing;
     for (uint64_t framesDone = 0; !input.atEnd();) {
-        for (; !changes.empty() && changes.front().seconds <= timing.audio.count(); changes = changes.subspan(1))
+        for (; !changes.empty() && changes.front().seconds <= timing.audio.count();
+             changes = changes.subspan(1))
             stream.set(changes.front().property.key, changes.front().property.value);
 
         const uint32_t frames = input.read(source);

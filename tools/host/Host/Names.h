@@ -28,9 +28,11 @@ inline constexpr std::string_view kTypeName<std::wstring> = "str";
 
 struct KeyName {
     template <class T>
-    constexpr KeyName(std::string_view text, const Key<T>& typed) : name(text), key(typed), type(kTypeName<T>) {}
+    constexpr KeyName(std::string_view text, const Key<T>& typed)
+        : name(text), key(typed), type(kTypeName<T>) {}
     constexpr KeyName(std::string_view text, const PROPERTYKEY& untyped) : name(text), key(untyped) {}
-    constexpr KeyName(std::string_view text, const KeyFamily& family) : name(text), key{family.fmtid, 0}, coversSeveral(true) {}
+    constexpr KeyName(std::string_view text, const KeyFamily& family)
+        : name(text), key{family.fmtid, 0}, coversSeveral(true) {}
 
     std::string_view name;
     PROPERTYKEY key;

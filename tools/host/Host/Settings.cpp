@@ -83,7 +83,8 @@ PropVariant parseValue(std::string_view type, std::string_view text) {
 KeyName lookUp(std::string_view name) {
     if (name.starts_with('{')) {
         GUID guid;
-        if (FAILED(ParseGuidString(std::string(name).c_str(), &guid)) || name.size() != guidToString(guid).size())
+        if (FAILED(ParseGuidString(std::string(name).c_str(), &guid)) ||
+            name.size() != guidToString(guid).size())
             fail("'", name, "' is not a valid GUID");
         KeyName family(name, PROPERTYKEY{guid, 0});
         family.coversSeveral = true;

@@ -44,7 +44,8 @@ WaveInput::WaveInput(fs::path path) : path_(std::move(path)) {
 
 engine::Format WaveInput::format() const {
     const WaveFormat& wave = wave_.format;
-    return {wave.sampleRate, wave.channels, wave.channelMask ? wave.channelMask : DefaultChannelMask(wave.channels)};
+    return {wave.sampleRate, wave.channels,
+            wave.channelMask ? wave.channelMask : DefaultChannelMask(wave.channels)};
 }
 
 uint32_t WaveInput::read(std::span<float> interleaved) {
@@ -73,8 +74,8 @@ WaveOutput::WaveOutput(fs::path path, const engine::Format& format) : path_(std:
     // A device, such as /dev/null, is written to and never replaced.
     if (!fs::exists(path_) || fs::is_regular_file(path_))
         draft_.path = resolved(path_).concat(".partial-" + std::to_string(std::random_device()()));
-    check(WaveFileOpenWrite(draft_.path.empty() ? path_ : draft_.path, wave_, format.sampleRate, format.channels, 32,
-                            kWaveFloat, format.channelMask));
+    check(WaveFileOpenWrite(draft_.path.empty() ? path_ : draft_.path, wave_, format.sampleRate,
+                            format.channels, 32, kWaveFloat, format.channelMask));
 }
 
 void WaveOutput::write(std::span<const float> interleaved) {
