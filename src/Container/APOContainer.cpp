@@ -8,6 +8,7 @@
 #include "Container/Properties/StoreValue.h"
 #include "Container/RegistrationRecords.h"
 #include "Module/Keys/DeviceKeys.h"
+#include "Platform/RealTime.h"
 
 namespace qvapo {
 namespace {
@@ -209,17 +210,17 @@ void CAPOContainer::unlockChain() {
     properties_->UnlockFormats();
 }
 
-void CAPOContainer::APOProcess(UINT32, APO_CONNECTION_PROPERTY** inputs, UINT32,
-                               APO_CONNECTION_PROPERTY** outputs) {
+QVAPO_RT_CODE void CAPOContainer::APOProcess(UINT32, APO_CONNECTION_PROPERTY** inputs, UINT32,
+                                             APO_CONNECTION_PROPERTY** outputs) {
     if (isLocked())
         stream_.process(*inputs[0], *outputs[0]);
 }
 
-UINT32 CAPOContainer::CalcInputFrames(UINT32 outputFrames) {
+QVAPO_RT_CODE UINT32 CAPOContainer::CalcInputFrames(UINT32 outputFrames) {
     return isInitialized() ? chain_.inputFramesFor(outputFrames) : 0;
 }
 
-UINT32 CAPOContainer::CalcOutputFrames(UINT32 inputFrames) {
+QVAPO_RT_CODE UINT32 CAPOContainer::CalcOutputFrames(UINT32 inputFrames) {
     return isInitialized() ? chain_.outputFramesFor(inputFrames) : 0;
 }
 

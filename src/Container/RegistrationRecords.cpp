@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "Platform/RealTime.h"
+
 namespace qvapo {
 namespace {
 
@@ -26,7 +28,7 @@ constexpr APO_REG_PROPERTIES makeRecord(const CLSID& clsid, std::wstring_view na
     return record;
 }
 
-constexpr std::array kRecords{
+QVAPO_RT_CONST constexpr std::array kRecords{
     makeRecord(CLSID_QVAPOGFX, L"CAPOContainerGFX", IQVAPOGFX::kIid),
     makeRecord(CLSID_QVAPOLFX, L"CAPOContainerLFX", IQVAPOLFX::kIid),
     makeRecord(CLSID_QVAPOSFX, L"CAPOContainerSFX", IQVAPOSFX::kIid),

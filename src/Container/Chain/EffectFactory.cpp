@@ -13,6 +13,7 @@
 // Utility: fixed rates
 
 // Utility: external encoders
+#include "Effects/Utility/EncoderEfxMod.h"
 
 // Equalisers and band splitting
 
@@ -57,6 +58,12 @@ Module make(EngineInitData) {
     return makeCom<Class>(arguments...);
 }
 
+Module makeEncoder(EngineInitData initData) {
+    const auto encoder = makeCom<CEncoderEfxMod>();
+    encoder->SetEncoderInitData(initData);
+    return encoder;
+}
+
 struct Row {
     ModuleId id;
     Module (*create)(EngineInitData);
@@ -87,8 +94,8 @@ constexpr Row kRows[] = {
     {EFXMOD_FIXED_SR_48K, make<CPassthruEfxMod>},
 
     // Utility: external encoders
-    {EFXNODE_ENCODER_DDLIVE, make<CPassthruEfxMod>},
-    {EFXNODE_ENCODER_DTS, make<CPassthruEfxMod>},
+    {EFXNODE_ENCODER_DDLIVE, makeEncoder},
+    {EFXNODE_ENCODER_DTS, makeEncoder},
 
     // Equalisers
     {EFXNODE_ORIM_GRAPHICEQ, make<CPassthruEfxMod>},

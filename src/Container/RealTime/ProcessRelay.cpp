@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Platform/RealTime.h"
+
 namespace qvapo {
 namespace {
 
@@ -17,7 +19,8 @@ bool overlap(const void* a, size_t aBytes, const void* b, size_t bBytes) {
 
 }  // namespace
 
-void ProcessRelay::process(APO_BUFFER_FLAGS flags, void* input, void* output, uint32_t frames) const {
+QVAPO_RT_CODE void ProcessRelay::process(APO_BUFFER_FLAGS flags, void* input, void* output,
+                                         uint32_t frames) const {
     APO_CONNECTION_PROPERTY in{
         .pBuffer = addressOf(input), .u32ValidFrameCount = frames, .u32BufferFlags = flags};
     APO_CONNECTION_PROPERTY out{.pBuffer = addressOf(output)};
@@ -26,8 +29,8 @@ void ProcessRelay::process(APO_BUFFER_FLAGS flags, void* input, void* output, ui
     inner_->APOProcess(1, inputs, 1, outputs);
 }
 
-HRESULT ProcessRelay::processSafely(void* input, void* output, uint32_t frames, uint32_t inputFrameBytes,
-                                    uint32_t outputFrameBytes) const {
+QVAPO_RT_CODE HRESULT ProcessRelay::processSafely(void* input, void* output, uint32_t frames,
+                                                  uint32_t inputFrameBytes, uint32_t outputFrameBytes) const {
     if (inPlace_ ||
         !overlap(input, size_t{frames} * inputFrameBytes, output, size_t{frames} * outputFrameBytes)) {
         process(input, output, frames);

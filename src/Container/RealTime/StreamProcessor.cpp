@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform/RealTime.h"
+
 namespace qvapo {
 namespace {
 
@@ -33,13 +35,14 @@ HNSTIME StreamProcessor::bufferingLatency() const {
     return rate == 0 ? 0 : setup_.blocks.prefillFrames * kTicksPerSecond / rate;
 }
 
-void StreamProcessor::ApplyPendingModuleChanges() {
+QVAPO_RT_CODE void StreamProcessor::ApplyPendingModuleChanges() {
     if (updatePending_)
         chain_.applyPendingChanges();
     updatePending_ = updateRequested_.exchange(false);
 }
 
-void StreamProcessor::process(const APO_CONNECTION_PROPERTY& input, APO_CONNECTION_PROPERTY& output) {
+QVAPO_RT_CODE void StreamProcessor::process(const APO_CONNECTION_PROPERTY& input,
+                                            APO_CONNECTION_PROPERTY& output) {
     ApplyPendingModuleChanges();
     if (input.u32BufferFlags != BUFFER_VALID && input.u32BufferFlags != BUFFER_SILENT)
         return;
@@ -59,7 +62,7 @@ void StreamProcessor::process(const APO_CONNECTION_PROPERTY& input, APO_CONNECTI
     output.u32BufferFlags = input.u32BufferFlags;
 }
 
-void StreamProcessor::render(const float* input, std::byte* output, uint32_t frames) {
+QVAPO_RT_CODE void StreamProcessor::render(const float* input, std::byte* output, uint32_t frames) {
     if (frames < shortestCutCall(setup_.blocks)) {
         renderPiece(input, output, frames);
         return;
@@ -79,7 +82,7 @@ void StreamProcessor::render(const float* input, std::byte* output, uint32_t fra
     }
 }
 
-void StreamProcessor::renderPiece(const float* input, std::byte* output, uint32_t frames) {
+QVAPO_RT_CODE void StreamProcessor::renderPiece(const float* input, std::byte* output, uint32_t frames) {
     auto* samples = reinterpret_cast<float*>(output);
     crossFade_.keepDry(input, frames);
     chain_.process(input, samples, frames);

@@ -29,11 +29,6 @@ private:
 
 }  // namespace
 
-ClassRegistration::ComUse::~ComUse() {
-    if (SUCCEEDED(result))
-        CoUninitialize();
-}
-
 ClassRegistration::ClassRegistration(const CLSID& clsid, Create create) {
     const auto factory = makeCom<FunctionFactory>(std::move(create));
     if (FAILED(

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "Platform/Com/Apartment.h"
 #include "Platform/Com/ComPtr.h"
 
 namespace qvapo::engine {
@@ -18,12 +19,7 @@ public:
     ClassRegistration& operator=(const ClassRegistration&) = delete;
 
 private:
-    struct ComUse {
-        const HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        ~ComUse();
-    };
-
-    ComUse com_;
+    const ComApartment apartment_{COINIT_MULTITHREADED};
     DWORD cookie_ = 0;
 };
 
