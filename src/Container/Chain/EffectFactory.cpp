@@ -34,8 +34,14 @@
 // 3-D surround
 
 // Short-time spectra and noise reduction
+#include "Effects/VoiceCapture/NoiseReductionEfxMods.h"
+#include "Effects/VoiceCapture/StftEfxMods.h"
 
 // Auto-mute and microphone conditioning
+#include "Effects/VoiceCapture/DcOffsetRemovalEfxMod.h"
+#include "Effects/VoiceCapture/KeyClickEfxMod.h"
+#include "Effects/VoiceCapture/MicSigConditionEfxMod.h"
+#include "Effects/VoiceCapture/VadAutoMuteEfxMod.h"
 
 // Asynchronous rate conversion and beam forming
 
@@ -165,22 +171,22 @@ constexpr Row kRows[] = {
     {EFXNODE_ORIM_OSTRA_TAVON3D, make<CPassthruEfxMod>},
 
     // Short-time spectra
-    {EFXMOD_STFT, make<CPassthruEfxMod>},
-    {EFXMOD_ISTFT, make<CPassthruEfxMod>},
+    {EFXMOD_STFT, make<CSTFTEfxMod>},
+    {EFXMOD_ISTFT, make<CISTFTEfxMod>},
 
     // Noise reduction
-    {EFXNODE_ORIM_NOISEREDUCTION, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_TDNOISEREDUCTION, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_TDNOISEREDUCTION_MS, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_NOISEREDUCTION, make<CNoiseReductionEfxMod>},
+    {EFXNODE_ORIM_TDNOISEREDUCTION, make<CTDNoiseReductionEfxMod>},
+    {EFXNODE_ORIM_TDNOISEREDUCTION_MS, make<CTDNoiseReductionEfxMod, 1>},
 
     // Auto-mute
-    {EFXNODE_VAD_AUTO_MUTE, make<CPassthruEfxMod>},
-    {EFXNODE_VAD_AUTO_MUTE_STATUS, make<CPassthruEfxMod>},
+    {EFXNODE_VAD_AUTO_MUTE, make<CVADAutoMuteEfxMod>},
+    {EFXNODE_VAD_AUTO_MUTE_STATUS, make<CVADAutoMuteEfxMod, 1>},
 
     // Microphone conditioning
-    {EFXNODE_ORIM_KEYCLICK_NS, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_MIC_SIGNAL_CONDITION, make<CPassthruEfxMod>},
-    {EFXMOD_DC_OFFSET_REMOVAL, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_KEYCLICK_NS, make<CKeyClickNSEfxMod>},
+    {EFXNODE_ORIM_MIC_SIGNAL_CONDITION, make<CMicSigConditionEfxMod>},
+    {EFXMOD_DC_OFFSET_REMOVAL, make<CDCOffsetRemovalEfxMod>},
 
     // Asynchronous rate conversion
     {EFXMOD_ASRC_IN, make<CPassthruEfxMod>},

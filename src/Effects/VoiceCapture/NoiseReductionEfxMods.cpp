@@ -76,12 +76,13 @@ void CNoiseReductionEfxMod::processSpectra(const band_table& io) {
         dsp_route_channels_gain_delay(io, 0, 0, nullptr, channels, hop());
 }
 
-CTDNoiseReductionEfxMod::CTDNoiseReductionEfxMod()
+CTDNoiseReductionEfxMod::CTDNoiseReductionEfxMod(uint32_t variant)
     : CCoreEfxMod(
           {.blockSize = kTdBlockSize, .formats = Formats::PlanarFloat, .effect = kEffectNoiseSuppression}) {
     bindEnable(QVPKEY_ORIM_TDNoiseReduction_Enable);
     bind(strength_, automatic_);
     bindSpeakerMode();
+    SetVariant(variant);
 }
 
 HRESULT CTDNoiseReductionEfxMod::SetVariant(uint32_t variant) {

@@ -35,7 +35,7 @@ private:
 /// Reduces stationary noise in up to eight channels of time samples, at the delay of one frame.
 class CTDNoiseReductionEfxMod final : public CCoreEfxMod {
 public:
-    CTDNoiseReductionEfxMod();
+    explicit CTDNoiseReductionEfxMod(uint32_t variant = 0);
 
     /// Non-zero adds the settings that confine the effect to calls and lift it for speech recognition.
     /// Only before Initialize().

@@ -29,10 +29,11 @@ auto makeParameters() {
 
 }  // namespace
 
-CVADAutoMuteEfxMod::CVADAutoMuteEfxMod() : parameters_(makeParameters()) {
+CVADAutoMuteEfxMod::CVADAutoMuteEfxMod(uint32_t variant) : parameters_(makeParameters()) {
     bindEnable(PKEY_QV_VADAutoMute_Enable);
     bind(parameters_);
     bindSpeakerMode();
+    SetVariant(variant);
 }
 
 HRESULT CVADAutoMuteEfxMod::SetVariant(uint32_t variant) {

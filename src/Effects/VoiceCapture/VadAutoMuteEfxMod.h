@@ -13,7 +13,7 @@ namespace qvapo {
 /// open it in every call, on the processing thread.
 class CVADAutoMuteEfxMod final : public CSpectralEfxMod {
 public:
-    CVADAutoMuteEfxMod();
+    explicit CVADAutoMuteEfxMod(uint32_t variant = 0);
 
     /// 1 publishes the status. Only while the stream stands still.
     HRESULT SetVariant(uint32_t variant);
