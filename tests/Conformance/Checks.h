@@ -1,0 +1,34 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Rows/Rows.h"
+
+// What holds for every module. Each check drives a row through real containers.
+
+namespace qvapo::test {
+
+/// Over a selection of rates, layouts and call sizes: the lock fails cleanly, or the output is finite.
+testing::AssertionResult survivesEveryFormat(const Row& row);
+
+/// At the row's own format the output is what its `sound` says.
+testing::AssertionResult soundsAsDeclared(const Row& row);
+
+testing::AssertionResult relockSoundsLikeTheFirstLock(const Row& row);
+
+/// Neither allocates nor frees while processing, also when its settings change.
+testing::AssertionResult processesWithoutAllocating(const Row& row);
+
+/// Every registered key takes wrong types, extremes and NaN, and normal values bring normal sound back.
+testing::AssertionResult survivesEveryValue(const Row& row);
+
+/// NaN, infinite and huge samples leave nothing behind after a relock.
+testing::AssertionResult recoversFromBadSamples(const Row& row);
+
+/// Notifications and effect-list queries race the processing thread; the thread sanitizer judges.
+testing::AssertionResult survivesRacingNotifications(const Row& row);
+
+/// The keys for which the row's modules register, without those that only bypass the chain.
+std::vector<PROPERTYKEY> registeredKeys(const Row& row);
+
+}  // namespace qvapo::test

@@ -1,0 +1,96 @@
+#pragma once
+
+// Every effect joins the conformance suite and the benchmark with a row: what to build, and the
+// settings that switch it on. A file in this folder lists its rows like this:
+//
+//     const Rows rows([] {
+//         return RowList{
+//             {.name = "Swap", .modules = {EFXNODE_SWAP}, .on = {{PKEY_QV_SwapTestmix, true}}, .speed =
+//             4000},
+//         };
+//     });
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Support/Chain/Chain.h"
+
+namespace qvapo::test {
+
+/// What a row does to its input, at its own format.
+enum class Sound {
+    /// Not silent, not just the input delayed, and not what the chain gives without its settings.
+    Audible,
+    /// By design no change in the level of any octave.
+    Transparent,
+    /// By design the input, bit for bit, after some delay.
+    Identical,
+};
+
+/// Makes `frames` frames of input for a format.
+using Stimulus = std::function<Audio(const Format& format, size_t frames)>;
+
+/// Independent white noise in every channel, 12 dB below full scale.
+Audio noiseStimulus(const Format& format, size_t frames);
+
+/// The same speech in every channel, over noise that differs between them.
+Audio speechStimulus(const Format& format, size_t frames);
+
+struct Row {
+    std::string name;  ///< letters, digits and underscores
+    std::vector<ModuleId> modules;
+    Settings on;
+    Formats formats = stereo(48000);
+    ChainOptions options;
+    Stimulus stimulus = noiseStimulus;
+    Sound sound = Sound::Audible;
+
+    /// How long the effect needs to show itself, and to recover from a change.
+    double seconds = 0.5;
+
+    /// The multiple of real time that the benchmark should reach; 0 sets no aim.
+    double speed = 0;
+
+    /// Only for the few modules whose class comment says that they allocate while processing.
+    bool allocates = false;
+
+    /// Whatever must exist beside the chain, such as a tuning file or an external object. It is made
+    /// before the chain, may add to the settings, and is kept as long as the chain.
+    std::function<std::shared_ptr<void>(Settings& settings)> surroundings;
+
+    Audio input(double duration) const;
+};
+
+using RowList = std::vector<Row>;
+
+/// Adds rows to the list. For objects at namespace scope.
+struct Rows {
+    explicit Rows(RowList (*make)());
+};
+
+/// Sorted by name.
+RowList allRows();
+
+/// A row's chain in its surroundings.
+class RowChain {
+public:
+    explicit RowChain(const Row& row);
+
+    Chain* operator->() { return &chain_; }
+    Chain& operator*() { return chain_; }
+
+    /// The row's settings with those that its surroundings added.
+    const Settings& settings() const { return settings_; }
+
+private:
+    Settings settings_;
+    std::shared_ptr<void> surroundings_;
+    Chain chain_;
+};
+
+inline std::ostream& operator<<(std::ostream& stream, const Row& row) { return stream << row.name; }
+
+}  // namespace qvapo::test
