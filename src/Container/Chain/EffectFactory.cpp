@@ -30,6 +30,7 @@
 // Speaker layouts, matrix encoding, listening direction, external upmix
 
 // Upmix and virtual speakers
+#include "Effects/Spatial/TavonEfxMod.h"
 
 // 3-D surround
 
@@ -68,6 +69,15 @@ Module makeEncoder(EngineInitData initData) {
     const auto encoder = makeCom<CEncoderEfxMod>();
     encoder->SetEncoderInitData(initData);
     return encoder;
+}
+
+template <uint32_t upmixMode>
+Module makeTavon(EngineInitData) {
+    const auto module = makeCom<CTavonEfxMod>();
+    module->SetUpmixMode(upmixMode);
+    if (upmixMode == CSurroundVirtualizer::kModeNoCrossStage)
+        module->SetFixedFormat(0, 48000);
+    return module;
 }
 
 struct Row {
@@ -161,10 +171,10 @@ constexpr Row kRows[] = {
     {EFXNODE_TAVON_DTSNeoPC, make<CPassthruEfxMod>},
 
     // Upmix and virtual speakers
-    {EFXNODE_TAVON1, make<CPassthruEfxMod>},
-    {EFXNODE_TAVON3, make<CPassthruEfxMod>},
-    {EFXMOD_TAVON1_UPMIX, make<CPassthruEfxMod>},
-    {EFXMOD_TAVON3_UPMIX, make<CPassthruEfxMod>},
+    {EFXNODE_TAVON1, makeTavon<CSurroundVirtualizer::kModeNoCrossStage>},
+    {EFXNODE_TAVON3, makeTavon<CSurroundVirtualizer::kModeNoCrossStage>},
+    {EFXMOD_TAVON1_UPMIX, makeTavon<CSurroundVirtualizer::kModeNarrowSpeakers>},
+    {EFXMOD_TAVON3_UPMIX, makeTavon<CSurroundVirtualizer::kModeStandardSpeakers>},
 
     // 3-D surround
     {EFXNODE_ORIM_TAVON3D, make<CPassthruEfxMod>},

@@ -24,6 +24,12 @@ inline constexpr KeyFamily PKEY_QV_Tavon_2{"{6FBE372C-62AC-400D-BD39-DE6C5376ECA
 /// Stereo duplication to the rear speakers: 0 switch (bool), 1 mix (i4).
 inline constexpr KeyFamily PKEY_QV_Tavon_3{"{3EF5290A-EE77-4DEA-919E-CCCDF7625E21}"};
 
+/// A speaker mask that, unless 0, the surround modules take in place of the endpoint's. Read once.
+inline constexpr Key<uint32_t> PKEY_QV_SurroundHeadphone{"{55B9923B-DD06-4605-9EF7-217AC8BAFD1B}", 0};
+
+/// Speaker fill: 0 switch (bool), 1 level in percent (i4).
+inline constexpr KeyFamily PKEY_QV_StereoSurround_1{"{FB28B0C2-9FED-4CAD-94BE-23F07128E6F4}"};
+
 /// Bass boost: 0 switch (bool), 1 gain in 1/100 dB (i4), 2 crossover in Hz (ui4).
 inline constexpr KeyFamily PKEY_QV_Tavon_4{"{CEA7DAB2-7E38-4BB6-B32D-ED366A966BF2}"};
 
