@@ -74,7 +74,7 @@ TEST_P(NoiseReducer, RemovesNoiseButKeepsABurstInIt) {
 
 TEST_P(NoiseReducer, QuietensThePausesOfSpeechAndKeepsTheVoice) {
     for (const auto& [rate, voice] : {std::pair{16000u, Voice::Male}, {48000u, Voice::Female},{16000u, Voice::Female}, {48000u, Voice::Male}}) {
-        const Signal clean = delayed(speech(voice, rate, framesIn(10, rate), 0.05), framesIn(1.5, rate));
+        const Signal clean = delayed(speech(voice, rate, framesIn(21, rate), 0.05), framesIn(1.5, rate));
         const Signal input = mixed(clean, pinkNoise(clean.size(), 0.05 * fromDb(-10)));
         const Signal output = GetParam().run(input, rate);
 
@@ -83,7 +83,7 @@ TEST_P(NoiseReducer, QuietensThePausesOfSpeechAndKeepsTheVoice) {
         Signal pauseIn, pauseOut, voiceClean, voiceOut;
         const size_t piece = rate / 10;
         for (size_t at = framesIn(1.5, rate); at + 2 * piece <= clean.size(); at += piece) {
-            const auto collect = [&](Signal& into, Samples from) { into = joined(into, from.subspan(at, piece)); };
+            const auto collect = [&](Signal& into, Samples from) { into.insert(into.end(), &from[at], &from[at + piece]); };
             if (rms(slice(clean, at - piece, 3 * piece)) < 0.0005) {
                 collect(pauseIn, input);
                 collect(pauseOut, output);
