@@ -18,8 +18,6 @@ TEST(AutoMute, MutesAPauseAfterASecondAndOpensAtOnce) {
     Chain chain = autoMute(EFXNODE_VAD_AUTO_MUTE);
     const Signal input = withBurst(room(8), 4, 4.5);
     const Signal output = runInStep(chain, input, kHop);
-    for (double t=0;t<7.9;t+=0.1) printf("%.1f:%.0f ", t, changeDb(output,input,t,t+0.1));
-    printf("\nFIG %.1f burst %.2f\n", changeDb(output, input, 1.5, 3.9), changeDb(output, input, 4, 4.5));
     EXPECT_LT(maxDifference(slice(output, 0, framesIn(1)), slice(input, 0, framesIn(1))), 1e-6);
     EXPECT_LT(changeDb(output, input, 1.5, 3.9), -30);
     EXPECT_NEAR(changeDb(output, input, 4, 4.5), 0, 0.5);
@@ -44,12 +42,14 @@ protected:
     ~AutoMuteStatus() override { UnmapViewOfFile(&status_); }
 
     static Chain announced(ModuleId id, const wchar_t* announcement) {
-        return autoMute(id, {{PKEY_QV_VADAutoMute_1, announcement}, {PKEY_Device_FriendlyName, L"Desk (USB)"}});
+        return autoMute(id,
+                        {{PKEY_QV_VADAutoMute_1, announcement}, {PKEY_Device_FriendlyName, L"Desk (USB)"}});
     }
 
     UniqueHandle section_{CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 76,
                                              L"Global\\QVVAD_Desk (USB)")};
-    VadStatus& status_ = *static_cast<VadStatus*>(MapViewOfFile(section_.get(), FILE_MAP_ALL_ACCESS, 0, 0, 76));
+    VadStatus& status_ =
+        *static_cast<VadStatus*>(MapViewOfFile(section_.get(), FILE_MAP_ALL_ACCESS, 0, 0, 76));
 };
 
 TEST_F(AutoMuteStatus, ReportsTheVoiceOncePerHop) {

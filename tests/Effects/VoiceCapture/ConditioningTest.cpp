@@ -14,10 +14,10 @@ Signal onOffset(const Signal& x) { return mixed(x, Signal(x.size(), 0.25f)); }
 TEST(DcOffsetRemoval, RemovesTheOffsetOfEachChannelOnce) {
     for (const Format format : {mono(48000), stereo(48000)}) {
         Chain chain({EFXMOD_DC_OFFSET_REMOVAL}, format, {{PKEY_QV_DCOffsetRemoval_1, true}});
-        for (const Signal& output : chain.process(Audio(format.channels, onOffset(sine(1000, 48000, 96000, 0.2))))) {
+        for (const Signal& output :
+             chain.process(Audio(format.channels, onOffset(sine(1000, 48000, 96000, 0.2))))) {
             EXPECT_NEAR(toneDb(tail(output, 24000), 1000, 48000), toDb(0.2), 0.05);
             EXPECT_NEAR(mean(tail(output, 24000)), 0, 0.005);
-            printf("FIG mean %f\n", mean(tail(output, 24000)));
         }
         const Audio slow = chain.process(Audio(format.channels, sine(5, 48000, 144000, 0.2)));
         EXPECT_NEAR(toneDb(tail(slow[0], 96000), 5, 48000) - toDb(0.2), 6.0, 0.3) << "the peak of its Q of 2";
@@ -74,8 +74,11 @@ TEST(MicConditioning, ALowPassAboveHalfTheRatePassesEverything) {
 TEST(MicConditioning, CalibrationMatchesTheRightMicrophoneUnlessOneIsDead) {
     constexpr float kLeftDb = 2, kRightDb = -1;
     const Signal sound = gaussianNoise(9600, 0.05);
-    const std::tuple<double, double, double> cases[] = {
-        {1, fromDb(-6), kLeftDb + 6}, {0.5, 1, kLeftDb - 6.02}, {1, 0, kRightDb}, {0, 1, kRightDb}, {1, 1e-4, kRightDb}};
+    const std::tuple<double, double, double> cases[] = {{1, fromDb(-6), kLeftDb + 6},
+                                                        {0.5, 1, kLeftDb - 6.02},
+                                                        {1, 0, kRightDb},
+                                                        {0, 1, kRightDb},
+                                                        {1, 1e-4, kRightDb}};
     for (const auto& [left, right, expectedDb] : cases) {
         Chain chain = conditioner(stereo(48000), {{kMicConditionCalibrateKey, 1.0f},
                                                   {kMicConditionLeftGainKey, kLeftDb},

@@ -37,7 +37,8 @@ TEST(FloatFormats, NegotiatesEitherSide) {
             Record suggested{};
             bool changesChannels = !c.changesChannels;
             EXPECT_EQ(NegotiateFloatFormat(isInput, isInput ? c.requested : c.opposite,
-                                           isInput ? c.opposite : c.requested, c.sameRate, &suggested, &changesChannels),
+                                           isInput ? c.opposite : c.requested, c.sameRate, &suggested,
+                                           &changesChannels),
                       c.result)
                 << &c - cases;
             EXPECT_EQ(changesChannels, c.changesChannels) << &c - cases;

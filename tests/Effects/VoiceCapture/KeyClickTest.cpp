@@ -28,22 +28,21 @@ TEST(KeyClick, PassesAToneWithOnlyItsGainAndDelay) {
                                          {{{kKeyClickGainKey, 2.0f}}, 2.0},
                                          {{{kKeyClickGainKey, 0.4f}}, 1.02}}) {
         const Signal output = suppress(input, settings);
-        EXPECT_LT(maxDifference(slice(output, framesIn(2), 4000), scaled(slice(input, framesIn(2), 4000), gain)),
-                  0.002)
+        EXPECT_LT(
+            maxDifference(slice(output, framesIn(2), 4000), scaled(slice(input, framesIn(2), 4000), gain)),
+            0.002)
             << gain;
     }
 }
 
 TEST(KeyClick, DucksTyping) {
     const Signal input = typing(4);
-    printf("FIG clicks %.1f\n", changeDb(suppress(input), input, 0.5, 4));
     EXPECT_LT(changeDb(suppress(input), input, 0.5, 4), -15);
 }
 
 TEST(KeyClick, SparesSpeech) {
     for (const Voice voice : {Voice::Male, Voice::Female}) {
         const Signal input = speech(voice, kVoiceRate, framesIn(6));
-        printf("FIG speech %.1f\n", changeDb(suppress(input), input, 0, 6));
         EXPECT_NEAR(changeDb(suppress(input), input, 0, 6), 0, 3);
     }
 }

@@ -16,7 +16,7 @@ void expectDelayedBy(Chain& chain, size_t delay, double tolerance) {
 
 TEST(StftPair, ReturnsEveryChannelOneHopLate) {
     const std::pair<Format, size_t> cases[] = {
-        {mono(16000), 512}, {mono(8000), 256},         {stereo(48000), 512},
+        {mono(16000), 512},   {mono(8000), 256},         {stereo(48000), 512},
         {stereo(96000), 512}, {unmasked(1, 11025), 256}, {layout(kMask6Point1Side, 48000), 512},
     };
     for (const auto& [format, hop] : cases) {
@@ -48,9 +48,10 @@ TEST(StftPair, FollowsAChangeOfRateBetweenLocks) {
 }
 
 TEST(StftPair, SpectralModulesPassAudioOutsideASection) {
-    for (const ModuleId id : std::vector<ModuleId>{EFXMOD_STFT, EFXNODE_ORIM_NOISEREDUCTION, EFXNODE_VAD_AUTO_MUTE,
-                              EFXNODE_VAD_AUTO_MUTE_STATUS}) {
-        Chain chain({id}, stereo(kVoiceRate), {{kNoiseReductionEnableKey, true}, {PKEY_QV_VADAutoMute_Enable, true}});
+    for (const ModuleId id : std::vector<ModuleId>{EFXMOD_STFT, EFXNODE_ORIM_NOISEREDUCTION,
+                                                   EFXNODE_VAD_AUTO_MUTE, EFXNODE_VAD_AUTO_MUTE_STATUS}) {
+        Chain chain({id}, stereo(kVoiceRate),
+                    {{kNoiseReductionEnableKey, true}, {PKEY_QV_VADAutoMute_Enable, true}});
         expectDelayedBy(chain, 0, 0);
     }
 }

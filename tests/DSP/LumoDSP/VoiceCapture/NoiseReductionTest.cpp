@@ -55,7 +55,8 @@ TEST(NoiseReductionCore, WeighsSteadyNoiseByFrequency) {
     Core core;
     noise_reduction_set_param(core.state, NR_STRENGTH, 0);
     const Signal gains = core.gains(1, 2000);
-    for (const auto& [hz, weight] : {std::pair{0, 0.5495}, {500, 0.5495}, {1500, 0.5495 * 1.3491}, {3000, 1.0}, {6000, 1.2}})
+    for (const auto& [hz, weight] :
+         {std::pair{0, 0.5495}, {500, 0.5495}, {1500, 0.5495 * 1.3491}, {3000, 1.0}, {6000, 1.2}})
         EXPECT_NEAR(gains[binAt(hz)], 1 - weight * fromDb(-3), 1e-3) << hz;
 }
 
@@ -66,7 +67,8 @@ TEST(NoiseReductionCore, OpensSlowlyForAFlickerAndFastForAnOnset) {
         const double closed = core.gains(1, 100)[binAt(3000)];
         EXPECT_NEAR(toDb(closed), -70, 0.01);
         const double target = 1 - fromDb(3.5) / ratio;
-        EXPECT_NEAR(core.gains(ratio)[binAt(3000)], closed + coefficient(ms) * (target - closed), 1e-5) << ratio;
+        EXPECT_NEAR(core.gains(ratio)[binAt(3000)], closed + coefficient(ms) * (target - closed), 1e-5)
+            << ratio;
     }
 }
 
@@ -77,7 +79,8 @@ TEST(NoiseReductionCore, ForgetsAQuietFloorAfterEightSubWindowsOrASilence) {
         core.gains(silenceBetween ? 0.001f : 0.1f);
         core.gains(10);
         int frames = 1;
-        for (; frames < 100 && core.gains(10)[binAt(3000)] > 0.01; ++frames) {}
+        for (; frames < 100 && core.gains(10)[binAt(3000)] > 0.01; ++frames) {
+        }
         return frames;
     };
     EXPECT_NEAR(framesUntilClosed(false), 8 * 3, 3);
@@ -86,8 +89,8 @@ TEST(NoiseReductionCore, ForgetsAQuietFloorAfterEightSubWindowsOrASilence) {
 
 TEST(NoiseReductionCore, WorksOnlyWhileItsGatesAreOpen) {
     const std::tuple<noise_reduction_param, float, float, bool> cases[] = {
-        {NR_ENABLE, 0.5f, 0, false},       {NR_SPEECH_GATE, 1, 0, false},  {NR_TIME_GATE, 1, 0, false},
-        {NR_TIME_GATE, 1, 94000, true},    {NR_TIME_GATE, 1, 93999, false}, {NR_TIME_GATE, 1, 106000, true},
+        {NR_ENABLE, 0.5f, 0, false},    {NR_SPEECH_GATE, 1, 0, false},   {NR_TIME_GATE, 1, 0, false},
+        {NR_TIME_GATE, 1, 94000, true}, {NR_TIME_GATE, 1, 93999, false}, {NR_TIME_GATE, 1, 106000, true},
         {NR_TIME_GATE, 1, 3e9f, false},
     };
     for (const auto& [index, value, stamp, works] : cases) {

@@ -25,7 +25,8 @@ struct Detector {
         Signal re, im(512);
         for (double time = 0; time < seconds; time += 0.032) {
             re.assign(512, static_cast<float>(level * std::sqrt(2)));
-            vad_process(state, {.in = {re.data()}, .inAux = {im.data()}, .out = {re.data()}, .outAux = {im.data()}});
+            vad_process(state,
+                        {.in = {re.data()}, .inAux = {im.data()}, .out = {re.data()}, .outAux = {im.data()}});
         }
         return re[100] / std::sqrt(2);
     }
@@ -37,7 +38,11 @@ struct Detector {
 TEST(VoiceActivityCore, MutesJustBelowTheThresholdOfItsMode) {
     const std::pair<Parameters, double> cases[] = {
         {{{VAD_THRESHOLD_MODE, kVadPreset}, {VAD_PRESET_VOICE, 1}, {VAD_PRESET_MICROPHONE, 1.9f}}, 0.25},
-        {{{VAD_THRESHOLD_MODE, kVadPreset}, {VAD_PRESET_VOICE, 0}, {VAD_PRESET_ENVIRONMENT, 0}, {VAD_PRESET_MICROPHONE, 3}}, 0.386},
+        {{{VAD_THRESHOLD_MODE, kVadPreset},
+          {VAD_PRESET_VOICE, 0},
+          {VAD_PRESET_ENVIRONMENT, 0},
+          {VAD_PRESET_MICROPHONE, 3}},
+         0.386},
         {{{VAD_THRESHOLD_MODE, kVadFixed}, {VAD_MUTE_ON_PRESET_LEVEL, 1.5f}}, 1.5},
     };
     for (const auto& [parameters, threshold] : cases) {
