@@ -74,9 +74,8 @@ private:
 template <typename Out, typename Rule, typename... In>
 inline void mapSamples(Out* out, uint32_t n, Rule rule, const In*... in) {
 #pragma GCC unroll 4
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
         out[i] = static_cast<Out>(rule(in[i]...));
-    }
 }
 
 /// Adds a tiny offset with the given signs to every group of 8 samples that `n` reaches into.
@@ -84,9 +83,8 @@ inline void addDenormalGuard(float* out, const float* in, uint32_t n, const std:
     constexpr float kOffset = 1e-8f;
     for (size_t first = 0; first < n; first += signs.size()) {
         std::array<float, 8> group;
-        for (size_t i = 0; i < group.size(); ++i) {
+        for (size_t i = 0; i < group.size(); ++i)
             group[i] = in[first + i] + signs[i] * kOffset;
-        }
         std::ranges::copy(group, out + first);
     }
 }

@@ -28,9 +28,8 @@ void scaleToFloat(float* out, const Integer* in, uint32_t n, float step) {
 }
 
 void copyBytes(void* out, const void* in, size_t bytes) {
-    if (bytes != 0) {
+    if (bytes != 0)
         std::memmove(out, in, bytes);
-    }
 }
 
 /// Moves samples of `Width` bytes; the strides count samples.
@@ -47,11 +46,9 @@ void moveStrided(void* out, size_t outStride, const void* in, size_t inStride, u
 template <size_t Width, typename Sample>
 void deinterleave(Sample* const* out, const Sample* in, uint32_t n, uint32_t channels) {
     constexpr size_t kStep = Width / sizeof(Sample);
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t channel = 0; channel < channels; ++channel, in += kStep) {
+    for (size_t i = 0; i < n; ++i)
+        for (size_t channel = 0; channel < channels; ++channel, in += kStep)
             std::memmove(out[channel] + i * kStep, in, Width);
-        }
-    }
 }
 
 }  // namespace
@@ -60,15 +57,13 @@ void CHspSystem::CopyInt32(int32_t* out, const int32_t* in, uint32_t n) const { 
 
 void CHspSystem::ConvertInt32ToFloat(float* out, const int32_t* in, uint32_t n) const {
     // Backwards, so that the output may start anywhere inside the input.
-    for (size_t i = n; i-- > 0;) {
+    for (size_t i = n; i-- > 0;)
         out[i] = static_cast<float>(in[i]) * 0x1p-31f;
-    }
 }
 
 void CHspSystem::ConvertInt24ToFloat(float* out, const uint8_t* in, uint32_t n) const {
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
         out[i] = static_cast<float>(loadInt24(in + i * kInt24Bytes)) * 0x1p-31f;
-    }
 }
 
 void CHspSystem::ConvertInt16ToFloat(float* out, const int16_t* in, uint32_t n) const {
@@ -88,9 +83,8 @@ void CHspSystem::ConvertFloatToInt32(int32_t* out, const float* in, uint32_t n) 
 }
 
 void CHspSystem::ConvertInt24ToInt32(int32_t* out, const uint8_t* in, uint32_t n) const {
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
         out[i] = loadInt24(in + i * kInt24Bytes);
-    }
 }
 
 void CHspSystem::ConvertFloatToInt24(uint8_t* out, const float* in, uint32_t n) const {
@@ -112,9 +106,8 @@ void CHspSystem::ConvertInt32ToInt16(int16_t* out, const int32_t* in, uint32_t n
 }
 
 void CHspSystem::ConvertInt24ToInt16(int16_t* out, const uint8_t* in, uint32_t n) const {
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
         out[i] = static_cast<int16_t>(loadInt24(in + i * kInt24Bytes) >> 16);
-    }
 }
 
 void CHspSystem::CopyInt16(int16_t* out, const int16_t* in, uint32_t n) const { CopySamples16(out, in, n); }

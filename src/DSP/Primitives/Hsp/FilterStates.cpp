@@ -31,11 +31,10 @@ void load(CHspIIR2State& state, const Biquad& c) {
 
 /// Loads the filter for a gain of 0 or 1, which need no design, and tells whether it did.
 bool loadTrivial(CHspIIR2State& state, float gain) {
-    if (gain == 0) {
+    if (gain == 0)
         state = {};
-    } else if (gain == 1) {
+    else if (gain == 1)
         load(state, kPassThrough);
-    }
     return gain == 0 || gain == 1;
 }
 
@@ -110,22 +109,19 @@ float onePoleCoefficient(float power, float f) {
 
 template <typename Value, int Stages>
 void loadOnePole(HspLowpassState<Value, Stages>& state, float k) {
-    if constexpr (std::is_integral_v<Value>) {
+    if constexpr (std::is_integral_v<Value>)
         state.k = hsp::roundSample(k * hsp::kQ15One);
-    } else {
+    else
         state.k = k;
-    }
-    if (state.k == 0) {
+    if (state.k == 0)
         state.clearHistory();
-    }
 }
 
 }  // namespace
 
 void CHspIIR2State::SetPeakingEq(float gain, float f, float q) {
-    if (loadTrivial(*this, gain)) {
+    if (loadTrivial(*this, gain))
         return;
-    }
     const float omega = kTwoPi * f;
     const float width = tangent(omega / (2 * q)) / std::sqrt(gain);
     const float k = (width - 1) / (width + 1);
@@ -140,9 +136,8 @@ void CHspIIR2State::SetPeakingEq(float gain, float f, float q) {
 }
 
 void CHspIIR2State::SetPeakingBilinear(float gain, float f, float q) {
-    if (loadTrivial(*this, gain)) {
+    if (loadTrivial(*this, gain))
         return;
-    }
     const float k = tangent(kPi * f);
     const auto damped = [k](float d) { return Quadratic{1 + k * k + d, -2 * (1 - k * k), 1 + k * k - d}; };
     const float damping = k / q;
@@ -173,9 +168,8 @@ void CHspIIR2State::SetLowShelfButterworth(float gain, float f) {
 }
 
 void CHspIIR2State::SetHighShelfButterworth(float gain, float f) {
-    if (loadTrivial(*this, gain)) {
+    if (loadTrivial(*this, gain))
         return;
-    }
     const float k = tangent(kPi * f);
     if (f >= 0.5f) {
         load(*this, kPassThrough);
@@ -250,11 +244,10 @@ void HspLowpassState<Value, Stages>::SetAttenuationMb(int32_t levelMb, float f) 
 
 template <typename Value, int Stages>
 void HspLowpassState<Value, Stages>::SetLevel(float level, float f) {
-    if (level == 1) {
+    if (level == 1)
         loadOnePole(*this, 1);
-    } else {
+    else
         loadOnePole(*this, f == 0 ? 0 : onePoleCoefficient(Stages == 2 ? level : level * level, f));
-    }
 }
 
 template struct HspLowpassState<float, 1>;

@@ -40,10 +40,12 @@ float addProducts(float sum, const float* window, const float* coefs, size_t tap
 /// out[i] = sum of coefs[j] * window[i + j]
 template <Start From>
 void convolve(float* out, const float* window, const float* coefs, size_t taps, size_t n) {
-    // Four sums hide the latency of an addition and still fit the eight registers of 32-bit code.
+    // Six sums hide the latency of an addition and still fit the eight registers of 32-bit code.
     size_t i = 0;
-    for (; i + 16 <= n; i += 16)
-        convolveVectors<From, 4>(out + i, window + i, coefs, taps);
+    for (; i + 24 <= n; i += 24)
+        convolveVectors<From, 6>(out + i, window + i, coefs, taps);
+    for (; i + 8 <= n; i += 8)
+        convolveVectors<From, 2>(out + i, window + i, coefs, taps);
     for (; i + 4 <= n; i += 4)
         convolveVectors<From, 1>(out + i, window + i, coefs, taps);
     for (; i < n; ++i)
@@ -61,7 +63,7 @@ void CHspSystem::ShufflerFirAccumulate(float* outA, float* outB, const float* in
                                        const float* coefSum, const float* coefDiff, uint32_t taps,
                                        uint32_t n) const {
     // Tiles of outputs by taps let the inputs' sum and difference be formed once, on the stack.
-    constexpr size_t kTile = 128;
+    constexpr size_t kTile = 192;
     std::array<float, 2 * kTile> sumIn, diffIn;
     std::array<float, kTile> sumOut, diffOut;
 

@@ -235,40 +235,40 @@ void CHspSystemSSE::CrossCoupledRecursiveFir(const float* inA, const float* inB,
 // SSE2 ------------------------------------------------------------------------------------------------
 
 void CHspSystemSSE2::PrepareFpu() const {
-    CHspSystem::PrepareFpu();
+    CHspSystemSSE::PrepareFpu();
     _mm_setcsr((kMaskedNearestFlushToZero | kDenormalsAreZero) & supportedMxcsrBits());
 }
 
 void CHspSystemSSE2::ConvertInt32ToFloat(float* out, const int32_t* in, uint32_t n) const {
-    CHspSystem::ConvertInt32ToFloat(out, in, roundDown(n, 16));
+    CHspSystemSSE::ConvertInt32ToFloat(out, in, roundDown(n, 16));
 }
 
 void CHspSystemSSE2::ConvertInt16ToFloat(float* out, const int16_t* in, uint32_t n) const {
-    CHspSystem::ConvertInt16ToFloat(out, in, roundDown(n, 16));
+    CHspSystemSSE::ConvertInt16ToFloat(out, in, roundDown(n, 16));
 }
 
 void CHspSystemSSE2::ConvertUInt8ToFloat(float* out, const uint8_t* in, uint32_t n) const {
-    CHspSystem::ConvertUInt8ToFloat(out, in, roundDown(n, 16));
+    CHspSystemSSE::ConvertUInt8ToFloat(out, in, roundDown(n, 16));
 }
 
 void CHspSystemSSE2::ConvertFloatToInt16(int16_t* out, const float* in, uint32_t n) const {
-    CHspSystem::ConvertFloatToInt16(out, in, roundDown(n, 16));
+    CHspSystemSSE::ConvertFloatToInt16(out, in, roundDown(n, 16));
 }
 
 void CHspSystemSSE2::ConvertInt32ToInt16(int16_t* out, const int32_t* in, uint32_t n) const {
-    CHspSystem::ConvertInt32ToInt16(out, in, roundDown(n, 16));
+    CHspSystemSSE::ConvertInt32ToInt16(out, in, roundDown(n, 16));
 }
 
 void CHspSystemSSE2::ConvertUInt8ToInt16(int16_t* out, const uint8_t* in, uint32_t n) const {
-    CHspSystem::ConvertUInt8ToInt16(out, in, roundDown(n, 16));
+    CHspSystemSSE::ConvertUInt8ToInt16(out, in, roundDown(n, 16));
 }
 
 void CHspSystemSSE2::ConvertInt16In32ToFloat(float* out, const int32_t* in, uint32_t n) const {
-    CHspSystem::ConvertInt16In32ToFloat(out, in, roundDown(n, 16));
+    CHspSystemSSE::ConvertInt16In32ToFloat(out, in, roundDown(n, 16));
 }
 
 void CHspSystemSSE2::ConvertInt24In32ToFloat(float* out, const int32_t* in, uint32_t n) const {
-    CHspSystem::ConvertInt24In32ToFloat(out, in, roundDown(n, 16));
+    CHspSystemSSE::ConvertInt24In32ToFloat(out, in, roundDown(n, 16));
 }
 
 void CHspSystemSSE2::ResampleCubicFloat(float* out, const float* in, uint32_t n, CHspRateState& state) const {

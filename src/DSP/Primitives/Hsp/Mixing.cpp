@@ -24,9 +24,8 @@ void mapRamped(float* out, uint32_t n, float gain, float step, Rule rule, const 
         return;
     }
 #pragma GCC unroll 4
-    for (size_t i = 0; i < n; ++i, gain += step) {
+    for (size_t i = 0; i < n; ++i, gain += step)
         out[i] = rule(gain, in[i]...);
-    }
 }
 
 constexpr auto addScaled = [](float gain, float sum, auto x) { return sum + gain * static_cast<float>(x); };
@@ -68,15 +67,13 @@ void CHspSystem::Multiply(float* out, const float* a, const float* b, uint32_t n
 }
 
 void CHspSystem::SwapBuffers(float* a, float* b, uint32_t n) const {
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
         std::swap(a[i], b[i]);
-    }
 }
 
 void CHspSystem::MixScaled(float* out, const float* in, uint32_t n, float gain) const {
-    if (gain != 0) {
+    if (gain != 0)
         mixScaled(out, in, n, gain);
-    }
 }
 
 void CHspSystem::Mix(float* out, const float* in, uint32_t n) const {
@@ -84,9 +81,8 @@ void CHspSystem::Mix(float* out, const float* in, uint32_t n) const {
 }
 
 void CHspSystem::MixInt16ScaledToFloat(float* out, const int16_t* in, uint32_t n, float gain) const {
-    if (gain != 0) {
+    if (gain != 0)
         mixScaled(out, in, n, gain * kInt16Step);
-    }
 }
 
 void CHspSystem::MixInt16ToFloat(float* out, const int16_t* in, uint32_t n) const {
@@ -124,9 +120,8 @@ void CHspSystem::MixInt16ScaledRampToFloat(float* out, const int16_t* in, uint32
 void CHspSystem::MixInt16ScaledRampToInt32(int32_t* acc, const int16_t* in, uint32_t n, uint16_t gain,
                                            int16_t step) const {
     int32_t current = gain;
-    for (size_t i = 0; i < n; ++i, current = wrappingAdd(current, step)) {
+    for (size_t i = 0; i < n; ++i, current = wrappingAdd(current, step))
         acc[i] = wrappingAdd(acc[i], scaleQ15(in[i], current));
-    }
 }
 
 void CHspSystem::MixInt32ToFloat(float* out, const int32_t* acc, uint32_t n) const {
@@ -167,9 +162,8 @@ void CHspSystem::AverageInt16(int16_t* out, const int16_t* a, const int16_t* b, 
 
 void CHspSystem::ScaleToTwoOutputs(float* first, float* second, const float* in, uint32_t n,
                                    float gain) const {
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
         first[i] = second[i] = gain * in[i];
-    }
 }
 
 void CHspSystem::PeakLimit(float* buf, uint32_t n, CHspLimiter1State& state) const {
@@ -180,11 +174,10 @@ void CHspSystem::PeakLimit(float* buf, uint32_t n, CHspLimiter1State& state) con
     for (size_t i = 0; i < n; ++i) {
         const float excess = std::abs(buf[i]) - envelope;
         envelope = (excess > 0 ? excess : 0) * attack + envelope * release;
-        if (envelope > threshold) {
+        if (envelope > threshold)
             buf[i] = threshold * buf[i] / envelope;
-        } else if (envelope < kSmallestEnvelope) {
+        else if (envelope < kSmallestEnvelope)
             envelope = 0;
-        }
     }
     state.envelope = envelope;
 }

@@ -71,9 +71,8 @@ int32_t onePole(int32_t k, int32_t x, int32_t y1) { return (k * x + (kQ15One - k
 
 template <typename Value, int Stages>
 Value advance(HspLowpassState<Value, Stages>& s, std::type_identity_t<Value> x) {
-    if constexpr (Stages == 2) {
+    if constexpr (Stages == 2)
         x = s.u1 = onePole(s.k, x, s.u1);
-    }
     return s.y1 = onePole(s.k, x, s.y1);
 }
 
@@ -88,13 +87,11 @@ bool isSilent(const float* in, uint32_t n) {
         return (bits & kExponentBits) | (bits == kNegativeZero ? -1 : 0);
     };
     // Signal usually shows in the first sample; silence has to be read whole, which vectorises.
-    if (n != 0 && signalBits(0) != 0) {
+    if (n != 0 && signalBits(0) != 0)
         return false;
-    }
     int32_t signal = 0;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
         signal |= signalBits(i);
-    }
     return signal == 0;
 }
 
@@ -119,18 +116,16 @@ void runGroups(Sample* out, const Sample* in, uint32_t n, State& state, Step ste
     State local = state;
     for (size_t first = 0; first < n; first += kGroup) {
 #pragma GCC unroll 4
-        for (size_t i = 0; i < kGroup; ++i) {
+        for (size_t i = 0; i < kGroup; ++i)
             out[first + i] = static_cast<Sample>(step(local, in[first + i], static_cast<int32_t>(first + i)));
-        }
     }
     state = local;
 }
 
 template <typename Sample, typename State>
 void filter(Sample* out, const Sample* in, uint32_t n, State& state) {
-    if (!restIfSilent(out, in, n, state)) {
+    if (!restIfSilent(out, in, n, state))
         runGroups(out, in, n, state, [](State& s, Sample x, int32_t) { return advance(s, x); });
-    }
 }
 
 // One-pole filters, which skip the arithmetic when fully open or closed ------------------------------
@@ -139,9 +134,8 @@ void loadHistory(HspHighpass1State& s, const float* in, uint32_t n) { s.s = in[n
 
 template <typename Sample, typename Value, int Stages>
 void loadHistory(HspLowpassState<Value, Stages>& s, const Sample* in, uint32_t n) {
-    if constexpr (Stages == 2) {
+    if constexpr (Stages == 2)
         s.u1 = n >= 2 ? in[n - 2] : s.y1;
-    }
     s.y1 = in[n - 1];
 }
 
@@ -360,13 +354,11 @@ void CHspSystem::ProcessAllpass1InPlace(float* buf, uint32_t n, CHspAPFStateF& s
 
 void CHspSystem::CrossfeedStereo(float* left, float* right, float* tmpLeft, float* tmpRight, uint32_t n,
                                  HspCrossfeedState& state) const {
-    if (n == 0) {
+    if (n == 0)
         return;
-    }
     const auto filterChannel = [&](float* channel, auto& directPath, float* cross, auto& crossPath) {
-        for (CHspIIR2State& section : directPath) {
+        for (CHspIIR2State& section : directPath)
             ProcessIIR2InPlace(channel, n, section);
-        }
         ProcessIIR2(cross, channel, n, crossPath[0]);
         ProcessIIR2InPlace(cross, n, crossPath[1]);
     };
@@ -395,9 +387,8 @@ void CHspSystem::ProcessFixedPointRecursive(int32_t* bufA, int32_t* bufB, uint32
         state.accB = smooth(state.accB, state.ringB[state.pos]);
         state.ringA[state.pos] = bufA[i] = wrappingAdd(bufA[i], state.accB);
         state.ringB[state.pos] = bufB[i] = wrappingAdd(bufB[i], state.accA);
-        if (++state.pos >= coefs.length) {
+        if (++state.pos >= coefs.length)
             state.pos = 0;
-        }
     }
 }
 
