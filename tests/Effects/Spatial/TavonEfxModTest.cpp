@@ -311,7 +311,7 @@ TEST(Tavon, NewSpeakersRestartItUnlessTheirMaskIsOverridden) {
                               {{kOnSpeakers, true}, {PKEY_QV_SurroundHeadphone, overridingMask}});
         const Audio input = noiseAudio(2, 4800, 0.1);
         chain.process(input);
-        chain.set(kPhysicalSpeakersKey, kMask5Point1);
+        chain.set(kPhysicalSpeakersKey, kMaskStereo);
         const bool refilling = peak(slice(chain.process(input)[0], 1500, 480)) < 1e-4;
         EXPECT_EQ(refilling, overridingMask == 0);
     }

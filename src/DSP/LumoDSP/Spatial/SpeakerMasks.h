@@ -9,7 +9,6 @@
 
 namespace qvapo {
 
-inline constexpr uint32_t kMask2Point1 = 0xB;
 inline constexpr uint32_t kMaskAllSpeakers = 0x80000000;  ///< stands in for a layout; names no speaker
 
 struct SpeakerPair {
