@@ -64,7 +64,7 @@ std::filesystem::path pathOf(const std::string& argument) {
 
 /// What needs more work once all arguments are known.
 struct Texts {
-    std::string input, output;
+    std::string input, output, dll;
     std::vector<std::string> settings, settingsFiles, changes;
 };
 
@@ -90,6 +90,9 @@ void describeRun(CLI::App& command, Job& job, Texts& texts) {
     addRepeatable(command, "--settings", texts.settingsFiles, "FILE",
                   "One KEY=TYPE:VALUE a line; # starts a comment");
     addRepeatable(command, "--at", texts.changes, "SECONDS:KEY=TYPE:VALUE", "Changed while running");
+    command.add_option("--dll", texts.dll, "Windows build: take the container from this DLL")
+        ->type_name("PATH")
+        ->excludes("--modules");
     command.footer(
         "KEY is {GUID},pid or a key's name, with ,pid where the name covers several.\n"
         "TYPE is bool (true, false), i4, ui4, r4, r4[] (comma-separated) or str.\n"
@@ -99,6 +102,7 @@ void describeRun(CLI::App& command, Job& job, Texts& texts) {
 void complete(Job& job, const Texts& texts) {
     job.input = pathOf(texts.input);
     job.output = pathOf(texts.output);
+    job.dll = pathOf(texts.dll);
     job.endpoint.flow = job.endpoint.formFactor == Microphone ? eCapture : eRender;
     for (const std::string& file : texts.settingsFiles)
         std::ranges::move(readSettingsFile(pathOf(file)), std::back_inserter(job.settings));

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <iomanip>
+#include <optional>
 #include <ostream>
 
+#include "Container/Chain/ChainTables.h"
+#include "Container/Device/DeviceIdentification.h"
 #include "Engine/Overrides.h"
 #include "Engine/Stream.h"
 #include "Host/Error.h"
 #include "Host/Names.h"
+#include "Host/ServerDll.h"
 #include "Host/WaveStreams.h"
 
 namespace qvapo::host {
@@ -47,6 +51,15 @@ std::string_view nameOf(ModuleId id) {
 /// The container notes its modules in `created` when it is initialised.
 ComPtr<IUnknown> makeContainer(const Job& job, std::vector<ModuleId>& created) {
     return createContainer(job.kind, engine::overridesFor(job.modules, created));
+}
+
+/// A DLL does not say which modules it has created, but it has the same tables as the host.
+std::vector<ModuleId> modulesFromTables(ContainerKind kind, engine::Endpoint& endpoint) {
+    IPropertyStore* store = &endpoint.store(engine::Store::Endpoint);
+    const auto devices = makeCom<engine::DeviceCollection>(std::vector{ComPtr(&endpoint)});
+    const std::vector<ModuleId> nodes =
+        BuildEffectNodeList(kind, IdentifyDevice(kind, store, devices.get()), readFeatureMask(store)).nodes;
+    return {nodes.begin() + 1, nodes.end() - 1};
 }
 
 Connection connectionFor(const Job& job, const Format& input) {
@@ -111,8 +124,15 @@ void run(const Job& job, std::ostream& report) {
     WaveInput input(job.input);
     const Connection connection = connectionFor(job, input.format());
 
+    std::optional<ServerDll> dll;
+    if (!job.dll.empty())
+        dll.emplace(job.dll);
+
     std::vector<ModuleId> modules;
-    engine::Stream stream(makeContainer(job, modules), makeCom<engine::Endpoint>(job.endpoint, job.settings));
+    engine::Stream stream(dll ? dll->createContainer(job.kind) : makeContainer(job, modules),
+                          makeCom<engine::Endpoint>(job.endpoint, job.settings));
+    if (dll)
+        modules = modulesFromTables(job.kind, stream.endpoint());
     start(stream, connection);
 
     WaveOutput output(job.output, connection.output);

@@ -12,6 +12,7 @@ namespace qvapo::host {
 struct Job {
     std::filesystem::path input;
     std::filesystem::path output;
+    std::filesystem::path dll;  ///< empty: the container that is linked into the host
     ContainerKind kind = ContainerKind::MFX;
     engine::EndpointOptions endpoint;
     std::vector<ModuleId> modules;           ///< empty: the chain from the container's tables
