@@ -11,6 +11,17 @@ double mean(Samples x) { return std::accumulate(x.begin(), x.end(), 0.0) / x.siz
 
 Signal onOffset(const Signal& x) { return mixed(x, Signal(x.size(), 0.25f)); }
 
+TEST(MicrophoneModules, AreOffByDefaultAndThenPassTheInputExactly) {
+    Chain chain(
+        {EFXMOD_DC_OFFSET_REMOVAL, EFXNODE_ORIM_MIC_SIGNAL_CONDITION, EFXMOD_STFT,
+         EFXNODE_ORIM_NOISEREDUCTION, EFXNODE_VAD_AUTO_MUTE, EFXNODE_VAD_AUTO_MUTE_STATUS, EFXMOD_ISTFT,
+         EFXNODE_ORIM_TDNOISEREDUCTION, EFXNODE_ORIM_TDNOISEREDUCTION_MS, EFXNODE_ORIM_KEYCLICK_NS},
+        stereo(kVoiceRate));
+    const Audio input = noiseAudio(2, framesIn(2), 0.01);
+    EXPECT_EQ(chain.processAligned(input), input);
+    EXPECT_TRUE(chain.effects().empty());
+}
+
 TEST(DcOffsetRemoval, RemovesTheOffsetOfEachChannelOnce) {
     for (const Format format : {mono(48000), stereo(48000)}) {
         Chain chain({EFXMOD_DC_OFFSET_REMOVAL}, format, {{PKEY_QV_DCOffsetRemoval_1, true}});

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "DSP/LumoDSP/VoiceCapture/VoiceFraming.h"
 #include "DSP/Primitives/Kernels.h"
 #include "DSP/Primitives/VectorKernels.h"
 
@@ -28,8 +29,6 @@ std::span<NoiseBand> usedBands(NoiseReductionState& state) { return {state.bands
 
 /// Rounds the table's frequencies to bins and drops the bands that come out empty.
 void layOutBands(NoiseReductionState& state, uint32_t sampleRate, uint32_t fftSize) {
-    const uint32_t bins = fftSize / 2;
-    const float binsPerHz = static_cast<float>(fftSize) / static_cast<float>(sampleRate);
     const auto addEdge = [&](uint32_t bin) {
         if (bin > state.edges[state.bandCount])
             state.edges[++state.bandCount] = bin;
@@ -37,8 +36,8 @@ void layOutBands(NoiseReductionState& state, uint32_t sampleRate, uint32_t fftSi
     state.bandCount = 0;
     state.edges[0] = 1;
     for (const float hz : NR_BAND_FREQUENCIES)
-        addEdge(std::min(static_cast<uint32_t>(hz * binsPerHz + 0.5f), bins));
-    addEdge(bins);
+        addEdge(nearestBin(hz, sampleRate, fftSize));
+    addEdge(fftSize / 2);
 }
 
 void restartLookBack(NoiseReductionState& state) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DSP/LumoDSP/VoiceCapture/VoiceFraming.h"
 #include "DSP/Primitives/ChannelLayout.h"
 #include "DSP/Primitives/Kernels.h"
 #include "DSP/Primitives/VectorKernels.h"
@@ -139,12 +140,9 @@ void vad_init(VadState& state, const core_config& config, uint32_t fftSize) {
 
     const auto rate = static_cast<float>(config.sampleRate);
     const auto size = static_cast<float>(fftSize);
-    const auto binOf = [&](float hz) {
-        return std::min(fftSize / 2, static_cast<uint32_t>(size / rate * hz + 0.5f));
-    };
     state.bins = fftSize / 2;
-    state.firstBin = binOf(250);
-    state.endBin = binOf(8000);
+    state.firstBin = nearestBin(250, config.sampleRate, fftSize);
+    state.endBin = nearestBin(8000, config.sampleRate, fftSize);
     state.levelScale = 1 / std::sqrt(rate * size / (8000 * 1024));
     state.hopSeconds = 0.5f * size / rate;
 
