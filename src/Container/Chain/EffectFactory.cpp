@@ -28,6 +28,12 @@
 // Bass and stereo widening
 
 // Speaker layouts, matrix encoding, listening direction, external upmix
+#include "Effects/Spatial/AudioPositionEfxMod.h"
+#include "Effects/Spatial/DTSNeoPCEfxMod.h"
+#include "Effects/Spatial/MatrixEncoderEfxMod.h"
+#include "Effects/Spatial/MonoEfxMods.h"
+#include "Effects/Spatial/Remap5D1EfxMods.h"
+#include "Effects/Spatial/SpeakerFillEfxMods.h"
 
 // Upmix and virtual speakers
 #include "Effects/Spatial/TavonEfxMod.h"
@@ -78,6 +84,18 @@ Module makeTavon(EngineInitData) {
     if (upmixMode == CSurroundVirtualizer::kModeNoCrossStage)
         module->SetFixedFormat(0, 48000);
     return module;
+}
+
+Module makeExternalUpmix(EngineInitData initData) {
+    const auto upmix = makeCom<CDTSNeoPCEfxMod>();
+    upmix->SetChainParam(initData);
+    return upmix;
+}
+
+Module makeSpeakerFill(EngineInitData) {
+    const auto fill = makeCom<CStereoSurround3EfxMod>();
+    fill->SetMode(1);
+    return fill;
 }
 
 struct Row {
@@ -155,20 +173,20 @@ constexpr Row kRows[] = {
     {EFXNODE_ORIM_STEREO_ENHANCE, make<CPassthruEfxMod>},
 
     // Speaker layouts
-    {EFXMOD_5D1_SIDE_TO_REAR, make<CPassthruEfxMod>},
-    {EFXMOD_5D1_REAR_TO_SIDE, make<CPassthruEfxMod>},
-    {EFXMOD_MONO_TO_STEREO, make<CPassthruEfxMod>},
-    {EFXMOD_MONO2STEREO, make<CPassthruEfxMod>},
+    {EFXMOD_5D1_SIDE_TO_REAR, make<C5D1SideTo5D1RearEfxMod>},
+    {EFXMOD_5D1_REAR_TO_SIDE, make<C5D1RearTo5D1SideEfxMod>},
+    {EFXMOD_MONO_TO_STEREO, make<CMonoToStereoEfxMod>},
+    {EFXMOD_MONO2STEREO, make<CMono2StereoEfxMod>},
 
     // Matrix encoding
-    {EFXNODE_ORIM_MATRIXENCODER, make<CPassthruEfxMod>},
-    {EFXNODE_STEREO_SURROUND_FIXED, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_MATRIXENCODER, make<CMatrixEncoderEfxMod>},
+    {EFXNODE_STEREO_SURROUND_FIXED, makeSpeakerFill},
 
     // Listening direction
-    {EFXNODE_AUDIO_POSITION, make<CPassthruEfxMod>},
+    {EFXNODE_AUDIO_POSITION, make<CAudioPositionEfxMod>},
 
     // External upmix
-    {EFXNODE_TAVON_DTSNeoPC, make<CPassthruEfxMod>},
+    {EFXNODE_TAVON_DTSNeoPC, makeExternalUpmix},
 
     // Upmix and virtual speakers
     {EFXNODE_TAVON1, makeTavon<CSurroundVirtualizer::kModeNoCrossStage>},

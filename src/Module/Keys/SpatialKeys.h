@@ -15,6 +15,12 @@ inline constexpr KeyFamily PKEY_QV_BassManagement_1{"{D894C4D0-ACB9-4CA6-BF1D-70
 /// Switches the matrix surround encoder on.
 inline constexpr Key<bool> PKEY_QV_MatrixEncoder_1{"{7371A109-4E2F-454E-9050-98083E741B33}", 0};
 
+/// Registered by the matrix encoder, without effect.
+inline constexpr Key<bool> PKEY_QV_MatrixEncoder_2{"{1B8726F2-1FEB-42AF-8641-3D1C904696E2}", 0};
+
+/// 2 hands the stream to the external upmixer. Read once, at initialisation.
+inline constexpr Key<uint32_t> PKEY_QV_DTSNeoPC_1{"{D04E05A6-594B-4FB6-A80D-01AF5EED7D1D}", 0x30000};
+
 /// The generation of the chain's upmixer: 0 (none), 1 or 3. The property manager answers it.
 inline constexpr Key<uint32_t> PKEY_QV_Tavon_1{"{F0ED9604-DA5B-4447-94F0-D6E22922A92E}", 0};
 

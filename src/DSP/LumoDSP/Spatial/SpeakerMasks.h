@@ -10,6 +10,7 @@
 namespace qvapo {
 
 inline constexpr uint32_t kMaskAllSpeakers = 0x80000000;  ///< stands in for a layout; names no speaker
+inline constexpr uint32_t kMask7Point1Wide = 0xFF;        ///< with inner front speakers instead of side ones
 
 struct SpeakerPair {
     SpeakerSlot left;

@@ -1,0 +1,45 @@
+#include "Effects/Spatial/MatrixEncoderEfxMod.h"
+
+#include "DSP/Primitives/Kernels.h"
+#include "Module/EffectTypes.h"
+#include "Module/Keys/SpatialKeys.h"
+
+namespace qvapo {
+namespace {
+
+constexpr uint32_t kMinSampleRate = 44100;
+constexpr uint32_t kMaxSampleRate = 384000;
+
+}  // namespace
+
+CMatrixEncoderEfxMod::CMatrixEncoderEfxMod() : CLayoutMixEfxMod(kEffectVirtualSurround) {
+    bindEnable(PKEY_QV_MatrixEncoder_1, true);
+    watch(PKEY_QV_MatrixEncoder_2);
+}
+
+bool CMatrixEncoderEfxMod::isSwitching() const {
+    const bool encodes = outFormat_.channelMask == kMaskStereo && inFormat_.channelMask != kMaskStereo;
+    return encodes && CLayoutMixEfxMod::isSwitching();
+}
+
+bool CMatrixEncoderEfxMod::isProcessing() const {
+    const uint32_t rate = inFormat_.sampleRate;
+    return active() && rate >= kMinSampleRate && rate <= kMaxSampleRate && mayProcessRate();
+}
+
+// Upstream is handed the caller's buffer only if that has the speakers that it will write.
+HRESULT CMatrixEncoderEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
+    if (!isProcessing() && compatibleFormats(inFormat_, outFormat_))
+        return pull(frames, buffer);
+    return CLayoutMixEfxMod::Process(frames, buffer);
+}
+
+void CMatrixEncoderEfxMod::mix(const LayoutBlock& block) {
+    if (isProcessing())
+        encoder_.process(block);
+    else
+        dsp_copy_masked_channels(block.out.data(), block.in.data(), block.inputMask, kSpeakerSlots,
+                                 block.frames);
+}
+
+}  // namespace qvapo
