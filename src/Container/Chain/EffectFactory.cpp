@@ -57,6 +57,8 @@
 // Reverb
 
 // Voice effects and vocal suppression
+#include "Effects/VoiceEffects/VocalSuppressorEfxMod.h"
+#include "Effects/VoiceEffects/VoiceFXEfxMod.h"
 
 // Pitch shift
 
@@ -234,10 +236,10 @@ constexpr Row kRows[] = {
     {EFXNODE_ORIM_OSTRA_REVERB, make<CPassthruEfxMod>},
 
     // Voice effects
-    {EFXNODE_PITCHSHIFT, make<CPassthruEfxMod>},
+    {EFXNODE_PITCHSHIFT, make<CVoiceFXEfxMod>},
 
     // Vocal suppression
-    {EFXNODE_ORIM_VOCAL_SUPPRESSOR, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_VOCAL_SUPPRESSOR, make<CVocalSuppressorEfxMod>},
 
     // Pitch shift
     {EFXMOD_BUFFERED_PITCHSHIFT, make<CPassthruEfxMod>},

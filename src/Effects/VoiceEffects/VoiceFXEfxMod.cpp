@@ -1,0 +1,74 @@
+#include "Effects/VoiceEffects/VoiceFXEfxMod.h"
+
+#include <algorithm>
+
+#include "DSP/Primitives/Fft.h"
+#include "Module/SpeakerConfig.h"
+
+namespace qvapo {
+namespace {
+
+constexpr uint32_t kLongestHop = kVoiceFxMaxFrame / kVoiceFxHopsPerFrame;
+
+}  // namespace
+
+CVoiceFXEfxMod::CVoiceFXEfxMod()
+    : CSettingsEfxMod(
+          {.blockSize = kLongestHop, .formats = Formats::PlanarFloat, .effect = kEffectVoiceMorph}) {
+    dsp_fft_init_tables();
+    bindEnable(kVoiceEnableKey);
+    bind(voice_, sharedEnable_);
+    bindSpeakerMode();
+}
+
+// Inside a band-split section a module gets only its band's share of the frames, which must still be a hop.
+HRESULT CVoiceFXEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
+    const HRESULT result = CSettingsEfxMod::SetFormats(in, out);
+    blockSize_ = kLongestHop * SampleRateMultiple(inFormat_.sampleRate);
+    return result;
+}
+
+HRESULT CVoiceFXEfxMod::reserve() {
+    cores_.resize(outFormat_.channelCount);
+    return S_OK;
+}
+
+void CVoiceFXEfxMod::restartCores() {
+    const uint32_t rate = BaseSampleRate(inFormat_.sampleRate);
+    const core_config format{.inLayout = kSpeakerConfigMono,
+                             .outLayout = kSpeakerConfigMono,
+                             .sampleRate = rate,
+                             .blockFrames = voice_fx_hop_size(rate),
+                             .upperBands = SampleRateMultipleIndex(inFormat_.sampleRate)};
+    for (VoiceFxState& core : cores_)
+        voice_fx_init(core, format, {.spectrum = {spectrumRe_.data(), spectrumIm_.data()}});
+}
+
+void CVoiceFXEfxMod::apply() {
+    if (sharedEnable_.changed() || speakerMode_.changed())  // as every setting has at a lock
+        restartCores();
+    for (VoiceFxState& core : cores_) {
+        voice_fx_set_param(core, VOICE_FX_ENABLE, asParam(active()));
+        for (uint32_t i = 0; i < voice_.size(); ++i)
+            voice_fx_set_param(core, VOICE_FX_FORMANT_1_HZ + i, voice_[i].live());
+    }
+}
+
+HRESULT CVoiceFXEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
+    const HRESULT result = pull(frames, buffer);
+    if (FAILED(result) || !active())
+        return result;
+
+    const ChannelList channels(buffer);
+    band_table io;
+    for (size_t c = 0; c < std::min(channels.size(), cores_.size()); ++c) {
+        const uint32_t hop = cores_[c].hop;
+        for (uint32_t done = 0; done + hop <= frames; done += hop) {
+            io.in[0] = io.out[0] = channels[c] + done;
+            voice_fx_process(cores_[c], io);
+        }
+    }
+    return result;
+}
+
+}  // namespace qvapo

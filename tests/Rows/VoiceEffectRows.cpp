@@ -1,0 +1,22 @@
+#include "Module/Keys/VoiceEffectsKeys.h"
+#include "Rows/Rows.h"
+
+namespace qvapo::test {
+namespace {
+
+const Rows rows([] {
+    return RowList{
+        {.name = "VoiceEffects",
+         .modules = {EFXNODE_PITCHSHIFT},
+         .on = {{kVoiceEnableKey, true}, {kVoicePitchFactorKey, 1.5f}},
+         .stimulus = speechStimulus,
+         .speed = 100},
+        {.name = "VocalSuppressor",
+         .modules = {EFXNODE_ORIM_VOCAL_SUPPRESSOR},
+         .on = {{kVocalSuppressorEnableKey, true}},
+         .speed = 1000},
+    };
+});
+
+}  // namespace
+}  // namespace qvapo::test
