@@ -16,6 +16,7 @@
 #include "Effects/Utility/EncoderEfxMod.h"
 
 // Equalisers and band splitting
+#include "Effects/EqDynamics/BandEfxMods.h"
 
 // Levelling and limiters
 #include "Effects/EqDynamics/DunorEfxMod.h"
@@ -142,8 +143,8 @@ constexpr Row kRows[] = {
     {EFXNODE_ORIM_CHANNEL_GRAPHICEQ, make<CPassthruEfxMod>},
 
     // Band splitting
-    {EFXNODE_ORIM_BANDSPLIT, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_BANDCOMBINE, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_BANDSPLIT, make<CBandSplitEfxMod>},
+    {EFXNODE_ORIM_BANDCOMBINE, make<CBandCombineEfxMod>},
 
     // Levelling
     {EFXNODE_ORIM_DUNOR, make<COrimDunorEfxMod, LEVELLER_MODE_FIRM>},

@@ -1,30 +1,61 @@
 #include "DSP/Primitives/Biquad.h"
 
-#include <algorithm>
 #include <functional>
+
+#include "DSP/Primitives/BiquadLanes.h"
 
 namespace qvapo {
 namespace {
-
-constexpr float kDenormalGuard = 1e-10f;
 
 float remember(dsp_biquad_state& s, float x, float y) {
     s = {.x2 = s.x1, .x1 = x, .y2 = s.y1, .y1 = y};
     return y;
 }
 
-/// The grouping of the additions decides the rounding, and so is part of the sound.
-float tick(const dsp_biquad_coefs& c, dsp_biquad_state& s, float input) {
-    const float x = input + kDenormalGuard;
-    const float recent = c.negA1 * s.y1 + (c.b0 * x + c.b1 * s.x1);
-    const float older = (c.negA2 * s.y2 + kDenormalGuard) + c.b2 * s.x2;
-    return remember(s, x, recent + older);
-}
-
 template <class Combine>
 dsp_biquad_coefs combine(const dsp_biquad_coefs& a, const dsp_biquad_coefs& b, Combine f) {
     return {f(a.negA1, b.negA1), f(a.negA2, b.negA2), f(a.b0, b.b0), f(a.b1, b.b1), f(a.b2, b.b2)};
 }
+
+/// Two chains of equal length, which run side by side in lanes 0 and 1.
+struct ChainPair {
+    std::array<const dsp_biquad_coefs*, 2> coefs;
+    std::array<dsp_biquad_state*, 2> states;
+
+    /// write(i, read(i) through the sections first + Offset...) for every i below n.
+    template <size_t... Offset, class Read, class Write>
+    void run(size_t first, size_t n, Read read, Write write) const {
+        const std::array c{BiquadCoefs4::of(coefs[0][first + Offset], coefs[1][first + Offset], {}, {})...};
+        std::array s{BiquadState4::of(states[0][first + Offset], states[1][first + Offset], {}, {})...};
+        for (size_t i = 0; i < n; ++i) {
+            Float4 sample = read(i);
+            ((sample = biquadTick(c[Offset], s[Offset], sample)), ...);
+            write(i, sample);
+        }
+        for (size_t chain = 0; chain < 2; ++chain)
+            ((states[chain][first + Offset] = s[Offset].lane(chain)), ...);
+    }
+
+    /// The same through whole chains. Those of more than two sections pass through `a` and `b`.
+    template <class Read, class Write>
+    void runAll(size_t sections, size_t n, float* a, float* b, Read read, Write write) const {
+        const auto park = [=](size_t i, Float4 sample) {
+            a[i] = sample[0];
+            b[i] = sample[1];
+        };
+        const auto resume = [=](size_t i) { return Float4{a[i], b[i]}; };
+        if (sections <= 1) {
+            run<0>(0, n, read, write);
+        } else if (sections == 2) {
+            run<0, 1>(0, n, read, write);
+        } else {
+            run<0>(0, n, read, park);
+            for (size_t k = 1; k + 1 < sections; ++k)
+                run<0>(k, n, resume, park);
+            run<0>(sections - 1, n, resume, write);
+        }
+    }
+};
 
 }  // namespace
 
@@ -38,7 +69,7 @@ void dsp_biquad_process_strided(float* out, const float* in, const dsp_biquad_co
     const dsp_biquad_coefs c = coefs;
     dsp_biquad_state s = state;
     for (size_t i = 0; i < n; ++i)
-        out[i * outStride] = tick(c, s, in[i * inStride]);
+        out[i * outStride] = biquadTick(c, s, in[i * inStride]);
     state = s;
 }
 
@@ -48,7 +79,7 @@ void dsp_biquad_cascade2_process(float* out, const float* in, const dsp_biquad2_
     const dsp_biquad2_coefs c = coefs;
     dsp_biquad2_state s = states;
     for (size_t i = 0; i < n; ++i)
-        out[i] = tick(c[1], s[1], tick(c[0], s[0], in[i]));
+        out[i] = biquadTick(c[1], s[1], biquadTick(c[0], s[0], in[i]));
     states = s;
 }
 
@@ -57,8 +88,8 @@ void dsp_first_order_process(float* out, const float* in, const dsp_first_order_
     const auto [negA1, b0, b1] = coefs;
     auto [x1, y1] = state;
     for (size_t i = 0; i < n; ++i) {
-        const float x = in[i] + kDenormalGuard;
-        y1 = (negA1 * y1 + kDenormalGuard) + (b0 * x + b1 * x1);
+        const float x = in[i] + kBiquadDenormalGuard;
+        y1 = (negA1 * y1 + kBiquadDenormalGuard) + (b0 * x + b1 * x1);
         x1 = x;
         out[i] = y1;
     }
@@ -118,12 +149,16 @@ void dsp_filter_stereo_to_mid_side(float* mid, float* side, const float* stereo,
                                    size_t sections, size_t n) {
     float* const left = scratch;
     float* const right = mid;
-    dsp_biquad_process_strided(left, stereo, leftCoefs[0], leftStates[0], n, 1, 2);
-    dsp_biquad_process_strided(right, stereo + 1, rightCoefs[0], rightStates[0], n, 1, 2);
-    for (size_t k = 1; k < sections; ++k) {
-        dsp_biquad_process(left, left, leftCoefs[k], leftStates[k], n);
-        dsp_biquad_process(right, right, rightCoefs[k], rightStates[k], n);
-    }
+    const ChainPair chains{{leftCoefs, rightCoefs}, {leftStates, rightStates}};
+    chains.runAll(
+        sections, n, left, right,
+        [=](size_t i) {
+            return Float4{stereo[2 * i], stereo[2 * i + 1]};
+        },
+        [=](size_t i, Float4 frame) {
+            left[i] = frame[0];
+            right[i] = frame[1];
+        });
     dsp_sum_difference_half(mid, side, left, right, n);
 }
 
@@ -134,14 +169,16 @@ void dsp_filter_mid_side_to_stereo(float* stereo, const float* a, const float* b
     float* const sum = scratch + n;
     float* const difference = scratch;
     dsp_sum_difference(sum, difference, a, b, n);
-    const size_t last = std::max<size_t>(sections, 1) - 1;
-    for (size_t k = 0; k < last; ++k) {
-        dsp_biquad_process(sum, sum, sumCoefs[k], sumStates[k], n);
-        dsp_biquad_process(difference, difference, differenceCoefs[k], differenceStates[k], n);
-    }
-    dsp_biquad_process_strided(stereo, sum, sumCoefs[last], sumStates[last], n, 2, 1);
-    dsp_biquad_process_strided(stereo + 1, difference, differenceCoefs[last], differenceStates[last], n, 2,
-                               1);
+    const ChainPair chains{{sumCoefs, differenceCoefs}, {sumStates, differenceStates}};
+    chains.runAll(
+        sections, n, sum, difference,
+        [=](size_t i) {
+            return Float4{sum[i], difference[i]};
+        },
+        [=](size_t i, Float4 frame) {
+            stereo[2 * i] = frame[0];
+            stereo[2 * i + 1] = frame[1];
+        });
 }
 
 }  // namespace qvapo
