@@ -3,17 +3,27 @@
 #include <algorithm>
 
 namespace qvapo {
+namespace {
+
+/// Negotiation does not notice when SetFormats() refuses a pair, so no such pair may be on offer: the
+/// module would run on its previous formats, with a buffer of their size.
+HRESULT keepCompatible(HRESULT result, const EfxFormat& proposed, FormatList& list) {
+    std::erase_if(list.formats, [&](const EfxFormat& format) { return !compatibleFormats(format, proposed); });
+    return result;
+}
+
+}  // namespace
 
 HRESULT CInterleaveEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
     return out.interleaved && compatibleFormats(in, out) ? storeFormats(in, out) : E_FAIL;
 }
 
 HRESULT CInterleaveEfxMod::GetSupportedInputFormats(EfxFormat proposed, FormatList& list) {
-    return listEitherForm(MaskList::Extended, proposed, list);
+    return keepCompatible(listEitherForm(MaskList::Extended, proposed, list), proposed, list);
 }
 
 HRESULT CInterleaveEfxMod::GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) {
-    return listInterleaved(MaskList::Extended, proposed, list);
+    return keepCompatible(listInterleaved(MaskList::Extended, proposed, list), proposed, list);
 }
 
 HRESULT CInterleaveEfxMod::prepare() {
