@@ -7,7 +7,8 @@
 namespace qvapo::test {
 namespace {
 
-constexpr auto kScript = LR"(HKCR {
+constexpr auto kScript =
+    LR"(HKCR {
     NoRemove Classes {
         ForceRemove {Ours} = s 'Our Class' {
             Server = s '%MODULE%' { val Model = s 'Both' }
@@ -37,9 +38,9 @@ TEST(Registrar, ReplacesItsOwnKeyAndLeavesItsNeighbours) {
 }
 
 TEST(Registrar, AMalformedScriptWritesNothing) {
-    for (const auto script : {L"", L"HKLM { A }", L"HKCR { A", L"HKCR { A } }", L"HKCR { A = s 'open }",
-                              L"HKCR { A = d 1 }", L"HKCR { A { val B } }", L"HKCR { A = s '%UNKNOWN%' }",
-                              L"HKCR { A ForceRemove '' }"}) {
+    for (const auto script :
+         {L"", L"HKLM { A }", L"HKCR { A", L"HKCR { A } }", L"HKCR { A = s 'open }", L"HKCR { A = d 1 }",
+          L"HKCR { A { val B } }", L"HKCR { A = s '%UNKNOWN%' }", L"HKCR { A ForceRemove '' }"}) {
         EXPECT_EQ(registerScript(script, {}), E_INVALIDARG) << script;
         EXPECT_FALSE(exists(L"A")) << script;
     }

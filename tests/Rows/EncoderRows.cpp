@@ -5,7 +5,8 @@
 namespace qvapo::test {
 namespace {
 
-std::shared_ptr<void> withEncoder(Settings&) {
+std::shared_ptr<void> withEncoder(Settings& settings) {
+    settings.insert(settings.begin(), {PKEY_QV_EncoderType, 0u});  // "off": without a type there is no AC-3
     const auto encoder = installDolbyEncoder();
     encoder->process = packFrontPair;
     return std::make_shared<ComPtr<RecordingProcessor>>(encoder);

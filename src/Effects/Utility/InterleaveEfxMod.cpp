@@ -8,7 +8,8 @@ namespace {
 /// Negotiation does not notice when SetFormats() refuses a pair, so no such pair may be on offer: the
 /// module would run on its previous formats, with a buffer of their size.
 HRESULT keepCompatible(HRESULT result, const EfxFormat& proposed, FormatList& list) {
-    std::erase_if(list.formats, [&](const EfxFormat& format) { return !compatibleFormats(format, proposed); });
+    std::erase_if(list.formats,
+                  [&](const EfxFormat& format) { return !compatibleFormats(format, proposed); });
     return result;
 }
 

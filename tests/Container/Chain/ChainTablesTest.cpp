@@ -21,8 +21,12 @@ TEST(ChainTables, SelectByKindAndTriple) {
     const auto lookUp = [](ContainerKind kind, uint32_t hardware, uint32_t endpoint, uint32_t config = 0) {
         return LookupChainTemplate(kind, {APOINFO_HW_IDENTIFIER{hardware}, EndpointId{endpoint}, config});
     };
-    for (const auto& [kind, generic, variant] :
-         {std::tuple{LFX, 85u, 49u}, {SFX, 85, 49}, {GFX, 86, 47}, {MFX, 87, 48}, {EFX, 40, 40}, {AECMFX, 0, 0}}) {
+    for (const auto& [kind, generic, variant] : {std::tuple{LFX, 85u, 49u},
+                                                 {SFX, 85, 49},
+                                                 {GFX, 86, 47},
+                                                 {MFX, 87, 48},
+                                                 {EFX, 40, 40},
+                                                 {AECMFX, 0, 0}}) {
         for (const uint32_t endpoint : {1, 2, 3, 5})
             EXPECT_EQ(lookUp(kind, 53, endpoint), generic);
         EXPECT_EQ(lookUp(kind, 29, 2, 1), variant);
@@ -57,11 +61,11 @@ TEST(ChainTables, AChainWithoutEffectsIsThePassThroughChain) {
 }
 
 TEST(ChainTables, EachFeatureBitRemovesItsModulesButNeverTheEnds) {
-    const Nodes removedByBit[64] = {
-        {0},  {1},  {2},  {3, 65},  {4, 66}, {5},  {6},  {7},  {8},  {9},      {10}, {11},
-        {13}, {14}, {15}, {16},     {17},    {18}, {19}, {20}, {21}, {22},     {23}, {24, 71},
-        {12}, {25}, {26}, {27},     {28},    {29}, {30}, {31}, {62}, {63},     {68}, {33, 34},
-        {35}, {36}, {37}, {38},     {40},    {76, 77}, {78}, {80}, {48}, {52}, {53}, {54}};
+    const Nodes removedByBit[64] = {{0},  {1},      {2},  {3, 65},  {4, 66}, {5},      {6},  {7},  {8},  {9},
+                                    {10}, {11},     {13}, {14},     {15},    {16},     {17}, {18}, {19}, {20},
+                                    {21}, {22},     {23}, {24, 71}, {12},    {25},     {26}, {27}, {28}, {29},
+                                    {30}, {31},     {62}, {63},     {68},    {33, 34}, {35}, {36}, {37}, {38},
+                                    {40}, {76, 77}, {78}, {80},     {48},    {52},     {53}, {54}};
     Nodes every{EDGE_PLANAR};
     for (ModuleId id = 0; id < 100; ++id)
         every.push_back(id);
@@ -86,7 +90,9 @@ TEST(ChainTables, RowsAreUniqueAndReachEveryModuleThatShips) {
             reached.insert(list.nodes.begin() + 1, list.nodes.end() - 1);
 
             // Control software does not see the mode table.
-            const auto reports = [&device = device](ContainerKind other) { return other != MFX && findChainRow(other, device); };
+            const auto reports = [&device = device](ContainerKind other) {
+                return other != MFX && findChainRow(other, device);
+            };
             EXPECT_TRUE(std::ranges::any_of(kKinds, reports)) << device.hwId;
         }
     }
@@ -100,8 +106,10 @@ TEST(ChainTables, ModulesStandInTheSectionsThatTheyNeed) {
         ModuleId opener, closer;
         std::set<ModuleId> members;
     };
-    const Section sections[] = {
-        {62, 63, {28, 29, 53, 56}}, {22, 23, {16, 17, 21, 30, 36, 50}}, {72, 73, {16, 36}}, {78, 77, {29, 32, 40, 58}}};
+    const Section sections[] = {{62, 63, {28, 29, 53, 56}},
+                                {22, 23, {16, 17, 21, 30, 36, 50}},
+                                {72, 73, {16, 36}},
+                                {78, 77, {29, 32, 40, 58}}};
     for (const auto& [id, all] : chainTemplates()) {
         const auto nodes = all.subspan(1, all.size() - 2);
         for (const auto& [opener, closer, members] : sections) {

@@ -12,7 +12,8 @@ namespace {
 
 DeviceTriple identify(const EndpointOptions& options, const Settings& settings = {}) {
     const auto endpoint = makeCom<engine::Endpoint>(options, settings);
-    const auto adapter = makeCom<engine::Endpoint>(EndpointOptions{.flow = options.flow == eRender ? eCapture : eRender});
+    const auto adapter =
+        makeCom<engine::Endpoint>(EndpointOptions{.flow = options.flow == eRender ? eCapture : eRender});
     const auto devices = makeCom<engine::DeviceCollection>(std::vector{adapter, endpoint});
     return IdentifyDevice(ContainerKind::SFX, &endpoint->store(Store::Endpoint), devices.get());
 }

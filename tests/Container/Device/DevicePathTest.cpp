@@ -10,7 +10,8 @@ namespace qvapo::test {
 namespace {
 
 constexpr auto kHda = L"hdaudio#func_01&ven_1234&dev_00ab&subsys_12345678";
-constexpr auto kIsst = LR"(\\?\AUDIO#CTLR_DEV_9D70&LINKTYPE_06&DEVTYPE_07&VID_1234&PID_00AB&SUBSYS_12345678#x)";
+constexpr auto kIsst =
+    LR"(\\?\AUDIO#CTLR_DEV_9D70&LINKTYPE_06&DEVTYPE_07&VID_1234&PID_00AB&SUBSYS_12345678#x)";
 
 TEST(DevicePath, ReadsTheFieldsOfEachBus) {
     const HardwareInfo hda = parseDevicePath(kHda).value();
@@ -22,8 +23,9 @@ TEST(DevicePath, ReadsTheFieldsOfEachBus) {
     const HardwareInfo isst = parseDevicePath(kIsst).value();
     const auto& link = isst.ProInfo.ISSTProductInfo;
     EXPECT_EQ(isst.HardwareType, HWTYPE_USB_ISST);
-    EXPECT_EQ(std::tie(link.Ctlr_Dev, link.LinkType, link.DevType, link.VendorID, link.DeviceID, link.SubsystemID),
-              std::tuple(0x9D70u, 6u, 7u, 0x1234u, 0xABu, 0x12345678u));
+    EXPECT_EQ(
+        std::tie(link.Ctlr_Dev, link.LinkType, link.DevType, link.VendorID, link.DeviceID, link.SubsystemID),
+        std::tuple(0x9D70u, 6u, 7u, 0x1234u, 0xABu, 0x12345678u));
 
     const HardwareInfo pci = parseDevicePath(L"PCI#VEN_1234&DEV_00AB&SUBSYS_0000CDEF").value();
     const auto& card = pci.ProInfo.PCIProductInfo;

@@ -11,7 +11,9 @@ constexpr auto kCodecPath = L"hdaudio#func_01&ven_1234&dev_00ab&subsys_12345678"
 constexpr auto kUsbPath = L"usb#vid_1234&pid_00ab";
 constexpr uint64_t kUntouched = 0xDEAD;
 
-HardwareInfo codec(UINT function) { return {HWTYPE_HDA, {.HDAProductInfo = {0x1234, 0xAB, 0x12345678, function}}}; }
+HardwareInfo codec(UINT function) {
+    return {HWTYPE_HDA, {.HDAProductInfo = {0x1234, 0xAB, 0x12345678, function}}};
+}
 
 std::optional<uint64_t> maskOf(const HardwareInfo& hardware, EndpointFormFactor formFactor, EDataFlow flow) {
     uint64_t mask = kUntouched;

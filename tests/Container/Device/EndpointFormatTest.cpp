@@ -41,11 +41,18 @@ protected:
     /// Channels, rate, bytes a second, bytes a frame, container bits, valid bits, mask.
     std::vector<uint32_t> fields() const {
         const auto& [wave, samples, mask, subFormat] = policy->format;
-        return {wave.nChannels,      wave.nSamplesPerSec,         wave.nAvgBytesPerSec, wave.nBlockAlign,
-                wave.wBitsPerSample, samples.wValidBitsPerSample, mask};
+        return {wave.nChannels,
+                wave.nSamplesPerSec,
+                wave.nAvgBytesPerSec,
+                wave.nBlockAlign,
+                wave.wBitsPerSample,
+                samples.wValidBitsPerSample,
+                mask};
     }
 
-    std::optional<uint32_t> stored(const Key<uint32_t>& key) const { return readStoreValue(&policy->store(FALSE), key); }
+    std::optional<uint32_t> stored(const Key<uint32_t>& key) const {
+        return readStoreValue(&policy->store(FALSE), key);
+    }
 
     const ComPtr<FakePolicy<Interface>> policy = makeCom<FakePolicy<Interface>>(makeCom<engine::Endpoint>());
     const LPCWSTR id = policy->endpoint->id().c_str();

@@ -12,9 +12,13 @@ class FakeAdapter final : public ComObject<IDeviceTopology, IConnector, IPart> {
 public:
     explicit FakeAdapter(std::wstring path) : path_(std::move(path)) {}
 
-    HRESULT GetConnector(UINT, IConnector** connector) override { return engine::handOut(ComPtr(this), connector); }
+    HRESULT GetConnector(UINT, IConnector** connector) override {
+        return engine::handOut(ComPtr(this), connector);
+    }
     HRESULT GetConnectedTo(IConnector** other) override { return GetConnector(0, other); }
-    HRESULT GetTopologyObjects(IDeviceTopology** topology) override { return engine::handOut(ComPtr(this), topology); }
+    HRESULT GetTopologyObjects(IDeviceTopology** topology) override {
+        return engine::handOut(ComPtr(this), topology);
+    }
     HRESULT GetDeviceId(LPWSTR* id) override { return copyToTaskString(path_, id); }
 
     HRESULT GetConnectorCount(UINT*) override { return E_NOTIMPL; }
@@ -50,7 +54,8 @@ private:
 inline engine::PluggedEndpoint plugInto(const std::wstring& path, const engine::EndpointOptions& options,
                                         const PropVariant& featureMask = {}) {
     const auto endpoint = makeCom<engine::Endpoint>(
-        options, std::vector<engine::Property>{{PKEY_Endpoint_DevicePath, path}, {PKEY_QV_FeatureMask, featureMask}});
+        options,
+        std::vector<engine::Property>{{PKEY_Endpoint_DevicePath, path}, {PKEY_QV_FeatureMask, featureMask}});
     endpoint->provide(iidOf<IDeviceTopology>(), [path] { return makeCom<FakeAdapter>(path).as<IUnknown>(); });
     return engine::PluggedEndpoint(endpoint);
 }

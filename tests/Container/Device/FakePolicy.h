@@ -34,7 +34,8 @@ public:
         return id == endpoint->id() ? store(fxStore).GetValue(key, value) : E_INVALIDARG;
     }
 
-    HRESULT SetPropertyValue(LPCWSTR, BOOL fxStore, const PROPERTYKEY& key, const PROPVARIANT* value) override {
+    HRESULT SetPropertyValue(LPCWSTR, BOOL fxStore, const PROPERTYKEY& key,
+                             const PROPVARIANT* value) override {
         return readOnly ? E_ACCESSDENIED : store(fxStore).SetValue(key, *value);
     }
 

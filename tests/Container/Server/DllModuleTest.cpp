@@ -67,12 +67,15 @@ ComPtr<IClassFactory> factoryOf(const CLSID& clsid) {
 
 TEST(DllModule, ServesOnlyItsOwnClassesAndStaysWhileAnythingIsHeld) {
     ComPtr<IUnknown> object;
-    EXPECT_EQ(Server::DllGetClassObject(APPID_QVAPO, iidOf<IUnknown>(), object.putVoid()), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(Server::DllGetClassObject(APPID_QVAPO, iidOf<IUnknown>(), object.putVoid()),
+              CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(factoryOf(CLSID_QVAPOLFX), factoryOf(CLSID_QVAPOLFX));
-    EXPECT_EQ(factoryOf(CLSID_QVAPOLFX)->CreateInstance(nullptr, IQVAPOGFX::kIid, object.putVoid()), E_NOINTERFACE);
+    EXPECT_EQ(factoryOf(CLSID_QVAPOLFX)->CreateInstance(nullptr, IQVAPOGFX::kIid, object.putVoid()),
+              E_NOINTERFACE);
     EXPECT_EQ(Server::DllCanUnloadNow(), S_OK);
 
-    EXPECT_EQ(factoryOf(CLSID_EffectNodeInfoAEC)->CreateInstance(nullptr, IAPOInfo::kIid, object.putVoid()), S_OK);
+    EXPECT_EQ(factoryOf(CLSID_EffectNodeInfoAEC)->CreateInstance(nullptr, IAPOInfo::kIid, object.putVoid()),
+              S_OK);
     EXPECT_EQ(Server::DllCanUnloadNow(), S_FALSE);
     object.reset();
     factoryOf(CLSID_QVAPOLFX)->LockServer(TRUE);

@@ -41,7 +41,8 @@ Answer askAll(Query query) {
 }
 
 template <class Info = CEffectNodeInfo>
-Answer ask(const HardwareInfo& hardware, EndpointFormFactor endpoint, EDataFlow flow = eRender, UINT config = 0) {
+Answer ask(const HardwareInfo& hardware, EndpointFormFactor endpoint, EDataFlow flow = eRender,
+           UINT config = 0) {
     return askAll([&](UINT count, EffectQuery* queries) {
         return makeCom<Info>()->QuerySupportedEffectList(hardware, endpoint, flow, config, count, queries);
     });
@@ -78,14 +79,16 @@ TEST(EffectNodeInfo, AnswersFromEveryTableButThatOfTheModeEffects) {
 TEST(EffectNodeInfo, ReportsWhateverAContainerBuilds) {
     using enum ContainerKind;
     const auto dolby = installDolbyEncoder(), dts = installDtsEncoder();
-    constexpr EndpointFormFactor kFormFactorOf[] = {UnknownFormFactor, Speakers, Headphones, SPDIF, Microphone,
-                                                    DigitalAudioDisplayDevice, Headset};
+    constexpr EndpointFormFactor kFormFactorOf[] = {
+        UnknownFormFactor, Speakers, Headphones, SPDIF, Microphone, DigitalAudioDisplayDevice, Headset};
     for (const ContainerKind kind : {SFX, GFX, EFX, OSFX, OMFX})
         for (const auto& [device, templateId] : chainTable(kind)) {
-            const Answer answer = ask(model(device.hwId), kFormFactorOf[device.endptId], eRender, device.configId);
+            const Answer answer =
+                ask(model(device.hwId), kFormFactorOf[device.endptId], eRender, device.configId);
             const auto nodes = BuildEffectNodeList(kind, device, 0).nodes;
             for (const ModuleId node : std::span(nodes).subspan(1, nodes.size() - 2))
-                EXPECT_EQ(answer.supported.contains(node), node < EFXNODE_TOTAL) << node << " in " << templateId;
+                EXPECT_EQ(answer.supported.contains(node), node < EFXNODE_TOTAL)
+                    << node << " in " << templateId;
         }
 }
 
@@ -121,7 +124,8 @@ TEST(EffectNodeInfo, AnEncoderCountsOnlyIfItsObjectStarts) {
 }
 
 TEST(EffectNodeInfo, TheArchitectureComesFromThePathOrElseFromTheInstance) {
-    const auto policy = makeCom<FakePolicy<IPolicyConfigA>>(makeCom<engine::Endpoint>(engine::EndpointOptions{.hardware = 29}));
+    const auto policy = makeCom<FakePolicy<IPolicyConfigA>>(
+        makeCom<engine::Endpoint>(engine::EndpointOptions{.hardware = 29}));
     const auto info = makeCom<CEffectNodeInfo>();
     const auto architectureOf = [&](std::wstring id) {
         APOINFO_HW_IDENTIFIER hardware = APOINFO_HW_TEST;
@@ -129,7 +133,8 @@ TEST(EffectNodeInfo, TheArchitectureComesFromThePathOrElseFromTheInstance) {
         EXPECT_EQ(info->GetAPOArchitecture(id.data(), nullptr), E_FAIL);
         return hardware;
     };
-    policy->store(FALSE).write(PKEY_Endpoint_DeviceInstance, PropVariant(LR"({1}.USB\VID_FFFE&PID_0034\7&1)"));
+    policy->store(FALSE).write(PKEY_Endpoint_DeviceInstance,
+                               PropVariant(LR"({1}.USB\VID_FFFE&PID_0034\7&1)"));
     EXPECT_EQ(architectureOf(policy->endpoint->id()), 29u);
     policy->store(FALSE).write(PKEY_Endpoint_DevicePath, PropVariant());
     EXPECT_EQ(architectureOf(policy->endpoint->id()), APOINFO_HW_RETAIL_WEBCAM);
@@ -158,7 +163,8 @@ TEST(EffectNodeInfo, DeclinesTheCapabilityProbeAndRefusesBadArguments) {
     auto* pages = static_cast<char*>(mmap(nullptr, 2 * kPage, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_EQ(mprotect(pages, kPage, PROT_READ | PROT_WRITE), 0);
     EffectQuery* last = reinterpret_cast<EffectQuery*>(pages + kPage) - 1;
-    for (const auto& [queries, count, result] : {std::tuple{last, 1u, S_OK}, {last, 2, E_FAIL}, {nullptr, 1, E_FAIL}}) {
+    for (const auto& [queries, count, result] :
+         {std::tuple{last, 1u, S_OK}, {last, 2, E_FAIL}, {nullptr, 1, E_FAIL}}) {
         EXPECT_EQ(info->QuerySupportedEffectList(kCodec, Speakers, eRender, 0, count, queries), result);
         EXPECT_EQ(info->QuerySupportedEffectList(id.data(), 0, count, queries), result);
         EXPECT_EQ(aec->QuerySupportedEffectList(id.data(), 0, count, queries), result);

@@ -20,15 +20,18 @@ Chain encoderChain(PropVariant type, ModuleId id = EFXNODE_ENCODER_DDLIVE, Chain
 }
 
 auto fieldsOf(const UNCOMPRESSEDAUDIOFORMAT& format) {
-    return std::vector<double>{1.0 * format.guidFormatType.Data1,      1.0 * format.dwSamplesPerFrame,
-                               1.0 * format.dwBytesPerSampleContainer, 1.0 * format.dwValidBitsPerSample,
-                               format.fFramesPerSecond,                1.0 * format.dwChannelMask};
+    return std::vector<double>{1.0 * format.guidFormatType.Data1,
+                               1.0 * format.dwSamplesPerFrame,
+                               1.0 * format.dwBytesPerSampleContainer,
+                               1.0 * format.dwValidBitsPerSample,
+                               format.fFramesPerSecond,
+                               1.0 * format.dwChannelMask};
 }
 
 TEST(Encoder, TellsBothEncodersTheFormatsAndFeedsTheChosenOne) {
-    for (const auto& [id, type, latency] :
-         {std::tuple{EFXNODE_ENCODER_DDLIVE, kDolby, 320000}, {EFXNODE_ENCODER_DTS, kDolby, 320000},
-          {EFXNODE_ENCODER_DDLIVE, kDts, 106667}}) {
+    for (const auto& [id, type, latency] : {std::tuple{EFXNODE_ENCODER_DDLIVE, kDolby, 320000},
+                                            {EFXNODE_ENCODER_DTS, kDolby, 320000},
+                                            {EFXNODE_ENCODER_DDLIVE, kDts, 106667}}) {
         const auto dolby = installDolbyEncoder(), dts = installDtsEncoder();
         Signal received;
         (type == kDolby ? dolby : dts)->process = [&](const float* input, void* output, uint32_t frames) {
@@ -86,7 +89,8 @@ TEST(Encoder, OffersAc3OnlyWithAnEncoderTypeAndOnlyForSixChannels) {
 
 TEST(Encoder, StartsTheEncodersWithTheOlderEnginesRecordAndStopsAtARefusedFormat) {
     const auto dolby = installDolbyEncoder(), dts = installDtsEncoder();
-    Chain chain = encoderChain(kDts, EFXNODE_ENCODER_DTS, {.lock = false, .init = InitStructure::SystemEffects2});
+    Chain chain =
+        encoderChain(kDts, EFXNODE_ENCODER_DTS, {.lock = false, .init = InitStructure::SystemEffects2});
     ASSERT_EQ(dts->starts.size(), 1u);
     EXPECT_NE(dts->starts[0].second, nullptr);
     EXPECT_EQ(dolby->starts, dts->starts);

@@ -33,13 +33,16 @@ TEST(CoClassInterface, HoldsOnlyAnObjectThatStartedAndStartsItOnce) {
 
 /// One of our own containers plays the external APO. Being LFX, it has no custom formats.
 TEST(APOCoClassInterface, ForwardsToTheHostedApo) {
-    const engine::PluggedEndpoint plug(makeCom<engine::Endpoint>(engine::EndpointOptions{.hardware = APOINFO_HW_TEST}));
-    const engine::ClassRegistration registration(CLSID_QVAPOLFX, [] { return createContainer(ContainerKind::LFX); });
+    const engine::PluggedEndpoint plug(
+        makeCom<engine::Endpoint>(engine::EndpointOptions{.hardware = APOINFO_HW_TEST}));
+    const engine::ClassRegistration registration(CLSID_QVAPOLFX,
+                                                 [] { return createContainer(ContainerKind::LFX); });
     engine::PropertyStore& effects = plug.endpoint()->store(engine::Store::Effects);
     APOInitSystemEffects init{.APOInit = {sizeof init, CLSID_QVAPOLFX},
                               .pAPOEndpointProperties = &plug.endpoint()->store(engine::Store::Endpoint),
                               .pAPOSystemEffectsProperties = &effects};
-    const UNCOMPRESSEDAUDIOFORMAT at44k = describeFloatStream(44100, 2, 0x3), at48k = describeFloatStream(48000, 2, 0x3);
+    const UNCOMPRESSEDAUDIOFORMAT at44k = describeFloatStream(44100, 2, 0x3),
+                                  at48k = describeFloatStream(48000, 2, 0x3);
 
     TavonInterface host;
     EXPECT_EQ(host.Create(&init, FALSE), E_POINTER);

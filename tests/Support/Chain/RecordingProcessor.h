@@ -63,7 +63,8 @@ inline ComPtr<RecordingProcessor> installDtsEncoder() {
 inline void packFrontPair(const float* input, void* output, uint32_t frames) {
     for (size_t word = 0; word < size_t{2} * frames; ++word) {
         const float sample = input[word / 2 * 6 + word % 2];
-        static_cast<int16_t*>(output)[word] = sample > -1 && sample < 1 ? static_cast<int16_t>(sample * 32767) : 0;
+        static_cast<int16_t*>(output)[word] =
+            sample > -1 && sample < 1 ? static_cast<int16_t>(sample * 32767) : 0;
     }
 }
 
