@@ -9,6 +9,42 @@ namespace qvapo {
 /// Switches the graphic equaliser on.
 inline constexpr Key<bool> QVPKEY_ORIM_GraphicEQ_Enable{"{9A9D0CB2-4DC9-494C-8210-9848AE1AA629}", 0};
 
+/// Its preamp in dB; and with the band, 0 to 9, as the id: gain in dB, centre and width in Hz (r4).
+inline constexpr Key<float> QVPKEY_ORIM_GraphicEQ_PreampGain{"{DDCF8D90-DE27-4DE4-AF57-088B8AD78FDF}", 0};
+inline constexpr KeyFamily QVPKEY_ORIM_GraphicEQ_Gain{"{2B88C76D-D07C-4E97-8922-1BAC9F6D5935}"};
+inline constexpr KeyFamily QVPKEY_ORIM_GraphicEQ_CenterFreq{"{D24674DF-40D7-4442-8E9E-096594514CAC}"};
+inline constexpr KeyFamily QVPKEY_ORIM_GraphicEQ_Bandwidth{"{02939409-6AE1-42DD-862B-209DEB053FF4}"};
+
+/// The preset graphic equaliser's switch (bool) and preamp (r4): id 0 at 44.1 and 48 kHz, 1 at 16 kHz.
+inline constexpr KeyFamily PKEY_QV_GraphicEQ_6{"{E919205C-820E-45C4-A0A6-18667765F245}"};
+inline constexpr KeyFamily PKEY_QV_GraphicEQ_7{"{94EF9316-F94F-48EC-8DCD-C8659FF206EF}"};
+
+/// Its gains, centres and widths at 44.1 and 48 kHz, by band (r4).
+inline constexpr KeyFamily PKEY_QV_GraphicEQ_8{"{38677EC5-2827-4336-8FB4-EE48C6C45D88}"};
+inline constexpr KeyFamily PKEY_QV_GraphicEQ_10{"{31EAEEDA-FFAD-4FC4-B538-B5710503D9B4}"};
+inline constexpr KeyFamily PKEY_QV_GraphicEQ_12{"{F9625540-8178-447A-B35A-FC06832D6550}"};
+
+/// The same at 16 kHz.
+inline constexpr KeyFamily PKEY_QV_GraphicEQ_9{"{67CBFAEE-D39A-4F99-B98A-D12DD80EDC68}"};
+inline constexpr KeyFamily PKEY_QV_GraphicEQ_11{"{27EFD014-AD8F-484B-B448-024B66B66CAA}"};
+inline constexpr KeyFamily PKEY_QV_GraphicEQ_13{"{AE098A45-6DA7-4DC7-9612-C063CCAEB124}"};
+
+/// The path of its tuning file. Read at initialisation.
+inline constexpr Key<std::wstring> PKEY_QV_GraphicEQ_14{"{065BBA2B-E154-447E-9D3C-07BD40605655}", 0};
+
+/// The parametric equaliser's switch and preamp in dB; by band, gain in dB, centre and width in Hz (r4).
+inline constexpr Key<bool> QVPKEY_ORIM_ParametricEQ_Enable{"{9CF37CB9-3A99-48E1-8CD9-43FC06A817C9}", 0};
+inline constexpr Key<float> QVPKEY_ORIM_ParametricEQ_PreampGain{"{ABD48477-01EE-4515-BE95-F28225A8435C}", 0};
+inline constexpr KeyFamily QVPKEY_ORIM_ParametricEQ_Gain{"{D2296EF7-82A8-48D0-8A45-EC93D5D46062}"};
+inline constexpr KeyFamily QVPKEY_ORIM_ParametricEQ_CenterFreq{"{2C0E5A73-072E-456E-9830-6829C8CCC7F0}"};
+inline constexpr KeyFamily QVPKEY_ORIM_ParametricEQ_Bandwidth{"{04622400-D1B7-4869-8568-A93F53ED3E3D}"};
+
+/// The per-ear equaliser's switch and preamp in dB, and its gains in dB (r4): 0-9 left, 10-19 right.
+inline constexpr Key<bool> QVPKEY_ORIM_ChannelGraphicEQ_Enable{"{56E19907-9D21-4C3B-BD15-7167036E0234}", 0};
+inline constexpr Key<float> QVPKEY_ORIM_ChannelGraphicEQ_PreampGain{"{ED8B5058-39E6-4F53-A779-804F7FB8C07E}",
+                                                                    0};
+inline constexpr KeyFamily QVPKEY_ORIM_ChannelGraphicEQ_Gain{"{A36F9B09-4106-47BF-87D2-FDF98470CF07}"};
+
 /// Whether the band split and the band combine are listed as effects; they run either way.
 inline constexpr Key<bool> QVPKEY_ORIM_BandSplit_Enable{"{81671892-4394-4C89-B7EC-6D2DE7A785A2}", 0};
 inline constexpr Key<bool> QVPKEY_ORIM_BandCombine_Enable{"{CD87F3F6-59CF-4816-BC05-29A21807EE07}", 0};

@@ -39,6 +39,10 @@ inline constexpr KeyFamily PKEY_QV_StereoSurround_1{"{FB28B0C2-9FED-4CAD-94BE-23
 /// Bass boost: 0 switch (bool), 1 gain in 1/100 dB (i4), 2 crossover in Hz (ui4).
 inline constexpr KeyFamily PKEY_QV_Tavon_4{"{CEA7DAB2-7E38-4BB6-B32D-ED366A966BF2}"};
 
+/// The settings for games: 0 selects them (bool); 3-D surround's switch 1 (bool) and 2-3 (r4); the graphic
+/// equaliser's switch 4 (bool), preamp 5 and gains 10-19 in dB (r4).
+inline constexpr KeyFamily PKEY_QV_Spatial{"{156AC5B7-384A-4B15-A3A4-79350563FC88}"};
+
 /// Switches 3-D surround on.
 inline constexpr Key<bool> PKEY_QV_Tavon3D_4{"{5B4777A4-8AD4-4D34-893A-DF34DA0E56CA}", 0};
 
