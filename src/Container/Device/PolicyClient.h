@@ -10,6 +10,8 @@ namespace qvapo {
 
 inline constexpr CLSID CLSID_PolicyConfigClient = makeGuid("{294935CE-F637-4E7C-A41B-AB255460B862}");
 
+// NOLINTBEGIN(bugprone-virtual-near-miss): the placeholders are alike by design
+
 /// The methods that both interfaces begin with. Those that we never call only hold their slots.
 struct IPolicyConfigHead : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE unusedSlot3() { return E_NOTIMPL; }
@@ -37,6 +39,8 @@ struct IPolicyConfigTail : Head {
     virtual HRESULT STDMETHODCALLTYPE SetDefaultEndpoint(LPCWSTR id, ERole role) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetEndpointVisibility(LPCWSTR id, BOOL visible) = 0;
 };
+
+// NOLINTEND(bugprone-virtual-near-miss)
 
 struct IPolicyConfigA : IPolicyConfigTail<IPolicyConfigHead> {
     static constexpr IID kIid = makeGuid("{568B9108-44BF-40B4-9006-86AFE5B5A620}");

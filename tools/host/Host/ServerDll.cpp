@@ -16,18 +16,14 @@ ServerDll::ServerDll(const std::filesystem::path& path) {
         fail("cannot load ", path, error == ERROR_BAD_EXE_FORMAT ? ": it is no 64-bit DLL" : "", " (",
              engine::resultToString(HRESULT_FROM_WIN32(error)), ")");
     }
-    library_ = library;
+    library_.reset(library, FreeLibrary);
     getClassObject_ = reinterpret_cast<GetClassObject>(
         reinterpret_cast<void*>(GetProcAddress(library, "DllGetClassObject")));
 }
 
-ServerDll::~ServerDll() { FreeLibrary(static_cast<HMODULE>(library_)); }
-
 #else
 
 ServerDll::ServerDll(const std::filesystem::path&) { fail("--dll needs the Windows build of the host"); }
-
-ServerDll::~ServerDll() = default;
 
 #endif
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 
 #include "Container/Identifiers.h"
 #include "Platform/Com/ComPtr.h"
@@ -12,16 +13,13 @@ namespace qvapo::host {
 class ServerDll {
 public:
     explicit ServerDll(const std::filesystem::path& path);
-    ~ServerDll();
-    ServerDll(const ServerDll&) = delete;
-    ServerDll& operator=(const ServerDll&) = delete;
 
     ComPtr<IUnknown> createContainer(ContainerKind kind) const;
 
 private:
     using GetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
 
-    [[maybe_unused]] void* library_ = nullptr;
+    std::shared_ptr<void> library_;
     GetClassObject getClassObject_ = nullptr;
 };
 
