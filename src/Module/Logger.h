@@ -9,7 +9,7 @@ public:
     static constexpr int kTrace = -1;
 
     /// Prints unless `level` is below the threshold, which starts at 0.
-    [[gnu::format(gnu_printf, 2, 3)]] static void Print(int level, const char* format, ...);
+    [[gnu::format(printf, 2, 3)]] static void Print(int level, const char* format, ...);
 
     static void SetThreshold(int threshold);
     static void SetDefaultThreshold() { SetThreshold(1); }

@@ -21,7 +21,7 @@ public:
     TaggedLogger(IAudioProcessingObjectLoggingService* service, uint32_t kind);
 
     /// As printf. A line is cut at 1023 characters.
-    [[gnu::format(gnu_printf, 3, 4)]] void Print(uint32_t level, const char* format, ...) const;
+    [[gnu::format(printf, 3, 4)]] void Print(uint32_t level, const char* format, ...) const;
 
     void SetThreshold(uint32_t threshold) { threshold_ = threshold; }
     void SetDefaultThreshold() { SetThreshold(3); }
