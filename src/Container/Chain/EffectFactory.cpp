@@ -27,6 +27,9 @@
 // Speaker correction, dynamic restoration, multiband equaliser
 
 // Bass and stereo widening
+#include "Effects/Spatial/BassManagementEfxMod.h"
+#include "Effects/Spatial/BassMgmtEfxMod.h"
+#include "Effects/Spatial/StereoEnhanceEfxMod.h"
 
 // Speaker layouts, matrix encoding, listening direction, external upmix
 #include "Effects/Spatial/AudioPositionEfxMod.h"
@@ -168,12 +171,12 @@ constexpr Row kRows[] = {
     {EFXNODE_EQ, make<CPassthruEfxMod>},
 
     // Bass
-    {EFXNODE_BASSMGT, make<CPassthruEfxMod>},
-    {EFXNODE_BASSBOOST, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_BASSMGMT, make<CPassthruEfxMod>},
+    {EFXNODE_BASSMGT, make<CBassManagementEfxMod>},
+    {EFXNODE_BASSBOOST, make<CBassManagementEfxMod>},
+    {EFXNODE_ORIM_BASSMGMT, make<CBassMgmtEfxMod>},
 
     // Stereo widening
-    {EFXNODE_ORIM_STEREO_ENHANCE, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_STEREO_ENHANCE, make<CStereoEnhanceEfxMod>},
 
     // Speaker layouts
     {EFXMOD_5D1_SIDE_TO_REAR, make<C5D1SideTo5D1RearEfxMod>},

@@ -9,6 +9,28 @@ namespace qvapo {
 /// The master switch of the core-based bass management.
 inline constexpr Key<bool> PKEY_QV_EndpointBass{"{0519A199-4BC2-4379-8ED8-3D4B26BDD5DB}", 0};
 
+/// Its two halves on their own: the management, and the virtual bass.
+inline constexpr Key<bool> PKEY_QV_BassMgmt_1{"{D3DCF273-CF72-40C5-A1AB-A7785A849EA8}", 0};
+inline constexpr Key<bool> PKEY_QV_BassMgmt_3{"{F67CF426-F8CB-4A40-BDAC-580802E3E193}", 0};
+
+/// Its crossover in Hz.
+inline constexpr Key<float> PKEY_QV_BassMgmt_2{"{836D3BC0-7C99-4E38-990F-68775ABC8335}", 0};
+
+/// Has it send bass to the LFE speaker at full level, without headroom.
+inline constexpr Key<bool> PKEY_QV_BassMgmt_4{"{3414179D-69EE-4A36-809C-CD30148F7718}", 0};
+
+/// The level of its virtual bass, in percent.
+inline constexpr Key<float> PKEY_QV_BassMgmt_5{"{DD527E35-21A5-4CA6-AB90-8AD464FB55E3}", 0};
+
+/// The frequency of its virtual bass in Hz (r4), by speaker mode; also the crossover under the master switch.
+inline constexpr KeyFamily PKEY_QV_BassMgmt_8{"{3F23DBC5-12D1-4D62-89ED-BC458337E0FC}"};
+
+/// The paths of the stereo enhancement's three parameter files. Read once, at initialisation.
+inline constexpr KeyFamily PKEY_QV_StereoEnhance_1{"{1B54ED57-807C-47A9-9658-EFEF2C383DA9}"};
+
+/// Stereo enhancement: 0 switch (bool); 1 treble, 2 binaural and 3 original level (r4, 0 to 1).
+inline constexpr KeyFamily PKEY_QV_StereoEnhance_2{"{E983F57C-39FE-45AE-B95A-9B6D4B949E68}"};
+
 /// Bass redirection: 0 switch (bool), 1 crossover in Hz (ui4), 2 level in 1/100 dB (i4).
 inline constexpr KeyFamily PKEY_QV_BassManagement_1{"{D894C4D0-ACB9-4CA6-BF1D-70429B16394D}"};
 

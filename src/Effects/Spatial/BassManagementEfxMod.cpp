@@ -1,0 +1,116 @@
+#include "Effects/Spatial/BassManagementEfxMod.h"
+
+#include <cmath>
+
+#include "DSP/LumoDSP/Spatial/SpeakerMasks.h"
+#include "Module/EffectTypes.h"
+#include "Module/Keys/SpatialKeys.h"
+#include "Module/StreamingBlocks.h"
+
+namespace qvapo {
+namespace {
+
+constexpr uint32_t kMinSampleRate = 44100;
+constexpr uint32_t kMaxSampleRate = 192000;
+
+/// Far above 120 dB the filters would overflow, and never recover.
+bool isGain(int32_t hundredthsOfDb) { return hundredthsOfDb <= 12000; }
+
+bool isFrequency(uint32_t hz) { return hz != 0; }
+
+}  // namespace
+
+CBassManagementEfxMod::CBassManagementEfxMod()
+    : CSettingsEfxMod({.blockSize = kLimiterFrames, .formats = Formats::ProposedOrSuggest}),
+      boost_(PKEY_QV_Tavon_4.at<bool>(0), false),
+      boostGain_(PKEY_QV_Tavon_4.at<int32_t>(1), 0, isGain),
+      boostCrossoverHz_(PKEY_QV_Tavon_4.at<uint32_t>(2), CBassManager::kDefaultCrossoverHz, isFrequency),
+      redirect_(PKEY_QV_BassManagement_1.at<bool>(0), false),
+      lfeCrossoverHz_(PKEY_QV_BassManagement_1.at<uint32_t>(1), CBassManager::kDefaultCrossoverHz, isFrequency),
+      lfeLevel_(PKEY_QV_BassManagement_1.at<int32_t>(2), 0, isGain) {
+    bind(boost_, boostGain_, boostCrossoverHz_, redirect_, lfeCrossoverHz_, lfeLevel_, frontPairOnly_,
+         physicalMask_, fullRangeMask_);
+}
+
+float CBassManagementEfxMod::CentibelToGain(int32_t hundredthsOfDb) {
+    return static_cast<float>(std::pow(10.0, hundredthsOfDb * 0.0005));
+}
+
+bool CBassManagementEfxMod::GetEffectId(std::vector<GUID>& ids) {
+    ids.push_back(boost_.pending() ? kEffectBassBoost : kEffectBassManagement);
+    return IsEnabled();
+}
+
+bool CBassManagementEfxMod::isSwitching() const {
+    return boost_.pending() != boost_.live() || redirect_.pending() != redirect_.live();
+}
+
+void CBassManagementEfxMod::configure() {
+    source_.NegotiateFormat(toStreamFormat(inFormat_));
+    StreamStatus status = kStreamOk;  // the source is float, so this stays
+    manager_.emplace(status, source_);
+    mixer_ = {};
+    limiter_ref_init(limiter_,
+                     {.sampleRate = static_cast<float>(inFormat_.sampleRate), .blockFrames = kLimiterFrames});
+}
+
+void CBassManagementEfxMod::selectSpeakers() {
+    // An endpoint with side speakers plays a 5.1 stream's back channels on them.
+    const uint32_t stream = outFormat_.maskOrDefault();
+    const bool backOnSides = stream == kMask5Point1 && physicalMask_.live() == kMask5Point1Side;
+    processedMask_ = backOnSides ? stream : stream & physicalMask_.live();
+    if (frontPairOnly_.live())
+        processedMask_ &= kMaskStereo;
+
+    const uint32_t fullRange = frontPairOnly_.live() ? 0 : withoutLfe(fullRangeMask_.live());
+    const uint32_t managed = processedMask_ & ~fullRange;
+    manager_->NegotiateFormat({inFormat_.sampleRate, kSampleTypeFloat, CountChannels(managed), managed});
+}
+
+void CBassManagementEfxMod::apply() {
+    selectSpeakers();
+    manager_->enableBoost(boost_.live());
+    manager_->SetBoostGain(CentibelToGain(boostGain_.live()));
+    manager_->SetCrossover(boostCrossoverHz_.live());
+    manager_->enableRedirect(redirect_.live());
+    manager_->SetLfeCrossover(lfeCrossoverHz_.live());
+    manager_->SetBassLevel(CentibelToGain(lfeLevel_.live()));
+    manager_->Configure();
+
+    if (boostCrossoverHz_.changed())
+        mixer_.SetCrossover(static_cast<float>(boostCrossoverHz_.live()), static_cast<float>(inFormat_.sampleRate));
+    if (boost_.changed())
+        mixer_.clearLowpass();
+
+    limiting_ = redirect_.live() && hasSpeaker(processedMask_, kLowFrequency);
+    if (!limiting_)
+        limiter_ref_clear_delay(limiter_);
+}
+
+HRESULT CBassManagementEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
+    const HRESULT result = pull(frames, buffer);
+    if (FAILED(result) || !(boost_.live() || redirect_.live()))
+        return result;
+
+    const SpeakerSet channels = buffer.realChannels();
+    if (inFormat_.sampleRate >= kMinSampleRate && inFormat_.sampleRate <= kMaxSampleRate)
+        treatSmallSpeakers({.status = 1, .frames = kChunkFrames, .channels = channels}, frames);
+    if (limiting_ && channels[kLowFrequency])
+        limitLfe(channels[kLowFrequency], frames);
+    return result;
+}
+
+void CBassManagementEfxMod::treatSmallSpeakers(_AUDIOBUFFER chunk, uint32_t frames) {
+    for (uint32_t left = frames; left >= kChunkFrames; left -= kChunkFrames) {
+        mixer_.MixBassForSmallSpeakers(chunk, scratch_.data(), processedMask_, fullRangeMask_.live(), boost_.live());
+        manager_->Read(chunk);
+        advanceChannels(chunk.channels, kChunkFrames);
+    }
+}
+
+void CBassManagementEfxMod::limitLfe(float* lfe, uint32_t frames) {
+    for (uint32_t done = 0; done + kLimiterFrames <= frames; done += kLimiterFrames)
+        limiter_ref_process(limiter_, std::array{lfe + done});
+}
+
+}  // namespace qvapo
