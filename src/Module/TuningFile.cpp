@@ -8,6 +8,8 @@
 namespace qvapo {
 namespace {
 
+constexpr size_t kMaxExpandedPath = 259;
+
 constexpr size_t kLongestLine = 255;
 
 bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -28,8 +30,11 @@ std::optional<std::string> readTuningFile(const PROPVARIANT& path, PathExpansion
     const std::optional<std::wstring> name = textOf(path);
     if (!name)
         return std::nullopt;
-    const File file =
-        openFile(toPath(expansion == PathExpansion::None ? *name : expandEnvironment(*name)), "rb");
+    const bool expands = expansion == PathExpansion::Environment;
+    const std::wstring fullName = expands ? expandEnvironment(*name) : *name;
+    if (expands && fullName.size() > kMaxExpandedPath)
+        return std::nullopt;
+    const File file = openFile(toPath(fullName), "rb");
     if (!file)
         return std::nullopt;
 

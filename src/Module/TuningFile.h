@@ -13,7 +13,7 @@ namespace qvapo {
 enum class PathExpansion { None, Environment };
 
 /// The text of the file that a VT_LPSTR or VT_LPWSTR value names, with "\n" as its line end. Nothing if
-/// the value has another type or the file cannot be opened.
+/// the value has another type, the expanded path is longer than 259 characters, or the file cannot be opened.
 std::optional<std::string> readTuningFile(const PROPVARIANT& path,
                                           PathExpansion expansion = PathExpansion::Environment);
 

@@ -79,4 +79,7 @@ inline constexpr Key<bool> QVPKEY_Limiter_Enable{"{95CDD70D-8D6C-4ED5-8873-D7AB1
 inline constexpr Key<bool> kEnableGroup1Key{QVPKEY_Limiter_Enable.fmtid, 1};
 inline constexpr Key<bool> kEnableGroup2Key{QVPKEY_Limiter_Enable.fmtid, 2};
 
+/// The tuning files of the speaker equaliser and of bass management, by speaker mode.
+inline constexpr KeyFamily QVPKEY_ORIM_SpeakerEQ_TuningFile{"{F7E70860-8EB1-4C6A-B2E1-1033B409FF5D}"};
+
 }  // namespace qvapo

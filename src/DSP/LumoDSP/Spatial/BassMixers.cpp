@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
+#include "DSP/LumoDSP/Spatial/BassLevels.h"
 #include "DSP/LumoDSP/Spatial/SpeakerMasks.h"
 #include "DSP/Primitives/Hsp/HspSystem.h"
 
 namespace qvapo {
 namespace {
-
-constexpr float kLfeGain = 0.5623413f;            // -5 dB
-constexpr float kSmallSpeakerGain = 0.17782794f;  // -15 dB
-constexpr float kBassOutputGain = 3.3496544f;     // +10.5 dB
 
 constexpr float kLimiterAttackMs = 10;
 constexpr float kLimiterReleaseMs = 50;
@@ -36,7 +33,7 @@ void collectSmallSpeakers(float* bass, const _AUDIOBUFFER& block, uint32_t small
 bool collectLfe(float* bass, const float* lfe, uint32_t inputMask, uint32_t n) {
     const bool present = hasSpeaker(inputMask, kLowFrequency);
     if (present)
-        g_pHspSystem->Scale(bass, lfe, n, kLfeGain);
+        g_pHspSystem->Scale(bass, lfe, n, kLfeInputGain);
     else
         std::fill_n(bass, n, 0.0f);
     return present;

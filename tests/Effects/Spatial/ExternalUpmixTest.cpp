@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Effects/Spatial/DTSNeoPCEfxMod.h"
+#include "Engine/ClassRegistration.h"
+#include "Module/Keys/SpatialKeys.h"
+#include "Support/Chain/Chain.h"
+
+namespace qvapo::test {
+namespace {
+
+/// Stands in for the external object. It exchanges the two channels of a stream that comes in whole blocks.
+class FakeUpmixer final : public ComObject<IUnknown> {
+public:
+    struct Face final : IExternalProcessor {
+        explicit Face(IUnknown& object) : owner(object) {}
+
+        HRESULT QueryInterface(REFIID iid, void** result) override { return owner.QueryInterface(iid, result); }
+        ULONG AddRef() override { return owner.AddRef(); }
+        ULONG Release() override { return owner.Release(); }
+
+        HRESULT Initialize(BOOL, UINT32, void*) override {
+            ++initialisations;
+            return initialiseResult;
+        }
+        HRESULT SetFormats(const UNCOMPRESSEDAUDIOFORMAT* input, const UNCOMPRESSEDAUDIOFORMAT*) override {
+            format = *input;
+            return S_OK;
+        }
+        HRESULT Process(FLOAT32* input, void* output, UINT32 frames) override {
+            std::rotate_copy(input, input + frames, input + 2 * frames, static_cast<float*>(output));
+            return S_OK;
+        }
+
+        IUnknown& owner;
+        HRESULT initialiseResult = S_OK;
+        int initialisations = 0;
+        UNCOMPRESSEDAUDIOFORMAT format{};
+    };
+
+    HRESULT QueryInterface(REFIID iid, void** result) override {
+        if (iid != IID_DTSNeoPC)
+            return ComDerived::QueryInterface(iid, result);
+        AddRef();
+        *result = static_cast<IExternalProcessor*>(&face);
+        return S_OK;
+    }
+
+    Face face{*this};
+};
+
+class ExternalUpmix : public testing::Test {
+protected:
+    static Chain chainWith(uint32_t handOff) {
+        return {{EFXNODE_TAVON_DTSNeoPC}, stereo(48000), {{PKEY_QV_DTSNeoPC_1, handOff}}, {.kind = ContainerKind::SFX}};
+    }
+
+    ComPtr<FakeUpmixer> fake_ = makeCom<FakeUpmixer>();
+    engine::ClassRegistration registration_{CLSID_DTSNeoPC, [this] { return ComPtr<IUnknown>(fake_.get()); }};
+    const Audio input_ = noiseAudio(2, 1920);
+};
+
+TEST_F(ExternalUpmix, DeliversTheObjectsOutputAndReportsItsLatency) {
+    Chain chain = chainWith(2);
+    EXPECT_EQ(chain.processAligned(input_), (Audio{input_[1], input_[0]}));
+    EXPECT_EQ(chain.latency(), 6667);
+    EXPECT_EQ(fake_->face.format.dwSamplesPerFrame, 2u);
+    EXPECT_EQ(fake_->face.format.fFramesPerSecond, 48000);
+}
+
+TEST_F(ExternalUpmix, PassesThroughUnlessTheObjectIsChosenAndStarts) {
+    for (const auto& [handOff, start] : {std::pair{0u, S_OK}, {1u, S_OK}, {3u, S_OK}, {2u, S_FALSE}}) {
+        fake_->face.initialiseResult = start;
+        Chain chain = chainWith(handOff);
+        EXPECT_EQ(chain.processAligned(input_), input_) << handOff;
+        EXPECT_EQ(chain.latency(), 0);
+    }
+}
+
+TEST_F(ExternalUpmix, LinkingCreatesTheObjectOnce) {
+    const auto module = makeCom<CDTSNeoPCEfxMod>();
+    EXPECT_EQ(module->LinkNode(nullptr, 33), S_FALSE);
+    EXPECT_EQ(fake_->face.initialisations, 0);
+    EXPECT_EQ(module->LinkNode(nullptr, 34), S_OK);
+    EXPECT_EQ(module->LinkNode(this, 34), S_OK);
+    EXPECT_EQ(fake_->face.initialisations, 1);
+}
+
+}  // namespace
+}  // namespace qvapo::test
