@@ -20,17 +20,19 @@ RowList bassRows() {
     return {
         {.name = "BassBoost",
          .modules = {EFXNODE_BASSBOOST},
-         .on = {{PKEY_QV_Tavon_4.at<bool>(0), true}, {PKEY_QV_Tavon_4.at<int32_t>(1), 600}, {kFullRangeSpeakersKey, 0u}},
+         .on = {{PKEY_QV_Tavon_4.at<bool>(0), true},
+                {PKEY_QV_Tavon_4.at<int32_t>(1), 600},
+                {kFullRangeSpeakersKey, 0u}},
          .stimulus = bassStimulus,
          .speed = 1000},
         {.name = "BassRedirection",
          .modules = {EFXNODE_BASSMGT},
-         .on = {{PKEY_QV_BassManagement_1.at<bool>(0), true}, {kPhysicalSpeakersKey, kMask5Point1}},
+         .on = {{PKEY_QV_BassManagement_1.at<bool>(0), true}, {kFullRangeSpeakersKey, kMaskStereo}},
          .formats = k5Point1,
          .stimulus = bassStimulus},
         {.name = "BassManagement",
          .modules = {EFXNODE_ORIM_BASSMGMT},
-         .on = {{PKEY_QV_BassMgmt_1, true}},
+         .on = {{PKEY_QV_BassMgmt_1, true}, {kFullRangeSpeakersKey, kMaskStereo}},
          .formats = k5Point1,
          .stimulus = bassStimulus},
         {.name = "VirtualBass",
@@ -52,13 +54,17 @@ std::shared_ptr<void> createPositionMapping(Settings&) {
 
 RowList layoutRows() {
     const ChainOptions stream{.kind = ContainerKind::SFX};
-    const Settings fill{{PKEY_QV_StereoSurround_1.at<bool>(0), true}, {PKEY_QV_StereoSurround_1.at<int32_t>(1), 50}};
+    const Settings fill{{PKEY_QV_StereoSurround_1.at<bool>(0), true},
+                        {PKEY_QV_StereoSurround_1.at<int32_t>(1), 50}};
     ChainOptions unityFill = stream;
     unityFill.createModule = [](ModuleId id) {
-        return id == EFXNODE_STEREO_SURROUND_FIXED ? ComPtr<IAPOEfxMod>(makeCom<CStereoSurround2EfxMod>()) : nullptr;
+        return id == EFXNODE_STEREO_SURROUND_FIXED ? ComPtr<IAPOEfxMod>(makeCom<CStereoSurround2EfxMod>())
+                                                   : nullptr;
     };
-    const auto row = [&](const char* name, ModuleId id, Formats formats, Sound sound, const Settings& on = {}) {
-        return Row{.name = name, .modules = {id}, .on = on, .formats = formats, .options = stream, .sound = sound};
+    const auto row = [&](const char* name, ModuleId id, Formats formats, Sound sound,
+                         const Settings& on = {}) {
+        return Row{
+            .name = name, .modules = {id}, .on = on, .formats = formats, .options = stream, .sound = sound};
     };
 
     return {
@@ -77,7 +83,8 @@ RowList layoutRows() {
         row("RearToSide", EFXMOD_5D1_REAR_TO_SIDE, {k5Point1, k5Point1Side}, Sound::Identical),
         row("LeftToBoth", EFXMOD_MONO_TO_STEREO, stereo(48000), Sound::Audible),
         row("MonoToStereo", EFXMOD_MONO2STEREO, {mono(48000), stereo(48000)}, Sound::Audible),
-        row("ExternalUpmixAbsent", EFXNODE_TAVON_DTSNeoPC, stereo(48000), Sound::Identical, {{PKEY_QV_DTSNeoPC_1, 2u}}),
+        row("ExternalUpmixAbsent", EFXNODE_TAVON_DTSNeoPC, stereo(48000), Sound::Identical,
+            {{PKEY_QV_DTSNeoPC_1, 2u}}),
         {.name = "AudioPosition",
          .modules = {EFXNODE_AUDIO_POSITION},
          .formats = k5Point1,

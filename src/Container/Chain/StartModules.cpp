@@ -124,7 +124,8 @@ public:
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override {
         if (outFormat_.interleaved)
             return CStartModBase::Process(frames, buffer);
-        const ChannelList channels(buffer, CopyFormatFillMask(outFormat_, inFormat_).channelMask);
+        // Without a mask, the speakers are whichever ones the modules downstream have settled on.
+        const ChannelList channels(buffer, outFormat_.channelMask != 0 ? outFormat_.channelMask : ~0u);
         return deliver(frames, buffer, [&](const float* run, uint32_t done, uint32_t count) {
             deinterleaveChannels(channels, done, run, inFormat_.channelCount, count);
         });

@@ -26,7 +26,8 @@ CBassManagementEfxMod::CBassManagementEfxMod()
       boostGain_(PKEY_QV_Tavon_4.at<int32_t>(1), 0, isGain),
       boostCrossoverHz_(PKEY_QV_Tavon_4.at<uint32_t>(2), CBassManager::kDefaultCrossoverHz, isFrequency),
       redirect_(PKEY_QV_BassManagement_1.at<bool>(0), false),
-      lfeCrossoverHz_(PKEY_QV_BassManagement_1.at<uint32_t>(1), CBassManager::kDefaultCrossoverHz, isFrequency),
+      lfeCrossoverHz_(PKEY_QV_BassManagement_1.at<uint32_t>(1), CBassManager::kDefaultCrossoverHz,
+                      isFrequency),
       lfeLevel_(PKEY_QV_BassManagement_1.at<int32_t>(2), 0, isGain) {
     bind(boost_, boostGain_, boostCrossoverHz_, redirect_, lfeCrossoverHz_, lfeLevel_, frontPairOnly_,
          physicalMask_, fullRangeMask_);
@@ -78,7 +79,8 @@ void CBassManagementEfxMod::apply() {
     manager_->Configure();
 
     if (boostCrossoverHz_.changed())
-        mixer_.SetCrossover(static_cast<float>(boostCrossoverHz_.live()), static_cast<float>(inFormat_.sampleRate));
+        mixer_.SetCrossover(static_cast<float>(boostCrossoverHz_.live()),
+                            static_cast<float>(inFormat_.sampleRate));
     if (boost_.changed())
         mixer_.clearLowpass();
 
@@ -102,7 +104,8 @@ HRESULT CBassManagementEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
 
 void CBassManagementEfxMod::treatSmallSpeakers(_AUDIOBUFFER chunk, uint32_t frames) {
     for (uint32_t left = frames; left >= kChunkFrames; left -= kChunkFrames) {
-        mixer_.MixBassForSmallSpeakers(chunk, scratch_.data(), processedMask_, fullRangeMask_.live(), boost_.live());
+        mixer_.MixBassForSmallSpeakers(chunk, scratch_.data(), processedMask_, fullRangeMask_.live(),
+                                       boost_.live());
         manager_->Read(chunk);
         advanceChannels(chunk.channels, kChunkFrames);
     }

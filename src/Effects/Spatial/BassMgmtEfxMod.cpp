@@ -19,7 +19,9 @@ constexpr float kLevelPerBoostStep = 1.0f / 12;
 constexpr std::array<SpeakerSlot, kChannelPositions> kSpeakerAt{
     kFrontLeft, kFrontRight, kFrontCentre, kLowFrequency, kBackLeft, kBackRight, kSideLeft, kSideRight};
 
-Key<std::wstring> tuningFileKey(uint32_t mode) { return QVPKEY_ORIM_SpeakerEQ_TuningFile.at<std::wstring>(mode); }
+Key<std::wstring> tuningFileKey(uint32_t mode) {
+    return QVPKEY_ORIM_SpeakerEQ_TuningFile.at<std::wstring>(mode);
+}
 
 bool isOwnMode(uint32_t mode) { return mode == kSpeakerModeStereo || mode == kSpeakerModeHeadphones; }
 
@@ -38,8 +40,9 @@ CBassMgmtEfxMod::CBassMgmtEfxMod() : CCoreEfxMod({.blockSize = 128, .formats = F
 }
 
 CBassMgmtEfxMod::Switches CBassMgmtEfxMod::pendingSwitches() const {
-    return {master_.pending() || managementOnly_.pending() || speakerMode_.pending() == kSpeakerModeHeadphones,
-            master_.pending() || virtualOnly_.pending()};
+    return {
+        master_.pending() || managementOnly_.pending() || speakerMode_.pending() == kSpeakerModeHeadphones,
+        master_.pending() || virtualOnly_.pending()};
 }
 
 CBassMgmtEfxMod::Switches CBassMgmtEfxMod::liveSwitches() const {

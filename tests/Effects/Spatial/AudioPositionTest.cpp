@@ -25,7 +25,9 @@ protected:
 
     uint32_t& clients() { return words_[0]; }
     uint32_t inUse(size_t record) const { return words_[1 + 5 * record]; }
-    float value(size_t record, size_t index) const { return std::bit_cast<float>(words_[2 + 5 * record + index]); }
+    float value(size_t record, size_t index) const {
+        return std::bit_cast<float>(words_[2 + 5 * record + index]);
+    }
 
     UniqueHandle mapping_{CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 164,
                                              L"Global\\{37C7A6F0-FE48-489B-B903-67B2B87721A1}")};

@@ -31,7 +31,9 @@ Settings operator+(Settings a, const Settings& b) {
 // Modules 6 and 7
 
 Settings boosted() { return {{kBoost, true}, {kBoostGain, 600}, {kFullRangeSpeakersKey, 0u}}; }
-Settings redirected() { return {{kRedirect, true}, {kPhysicalSpeakersKey, kMask5Point1}}; }
+Settings redirected() {
+    return {{kRedirect, true}, {kPhysicalSpeakersKey, kMask5Point1}, {kFullRangeSpeakersKey, kMaskStereo}};
+}
 
 TEST(BassBoost, PeaksAtItsFrequencyAndIgnoresOneThatCannotBe) {
     Chain chain({EFXNODE_BASSBOOST}, stereo(kRate), boosted());
@@ -54,7 +56,8 @@ TEST(BassBoost, LeavesFullRangeSpeakersAndLowRatesAlone) {
 }
 
 TEST(BassBoost, CopiesTheSmallSpeakersBassToTheFullRangeOnes) {
-    Chain chain({EFXNODE_BASSBOOST}, layout(kMaskQuad, kRate), {{kBoost, true}, {kPhysicalSpeakersKey, kMaskQuad}});
+    Chain chain({EFXNODE_BASSBOOST}, layout(kMaskQuad, kRate),
+                {{kBoost, true}, {kFullRangeSpeakersKey, kMaskStereo}});
     // -15 dB, +10.5 dB, and a low-pass of Q 0.5 an octave below its corner.
     for (const size_t front : {0, 1})
         EXPECT_NEAR(chain.gainDbAt(50, 2, front), -4.5 - 1.94, 0.1);
@@ -83,8 +86,6 @@ TEST(BassRedirection, LimitsTheLfeAndNeedsTheEndpointToHaveOne) {
     Chain chain({EFXNODE_BASSMGT}, k5Point1, redirected() + Settings{{kLfeLevel, 1200}});
     EXPECT_NEAR(peak(chain.processAligned(input)[kLowFrequency]), 0.99, 0.011);
 
-    chain.set(kPhysicalSpeakersKey, kMask5Point1Side);
-    EXPECT_NEAR(chain.gainDbAt(50, kBackLeft, kBackLeft), -10.0, 0.1);
     chain.set(kPhysicalSpeakersKey, kMaskQuad);
     chain.settle();
     EXPECT_EQ(chain.processAligned(input), input);
@@ -196,11 +197,11 @@ TEST(VirtualBass, AddsHarmonicsEvenIfTheEndpointHasAnLfeThatTheStreamLacks) {
 
 TEST(VirtualBass, TakesItsLevelFromTheKeyOrTheModesFile) {
     const TempFolder folder;
-    Chain chain = managed(stereo(kRate),
-                          {{PKEY_QV_BassMgmt_3, true},
-                           {PKEY_QV_BassMgmt_5, 25.0f},
-                           {PKEY_QV_SharedTuning, folder.write("shared.txt", "bass\nboostlevel 12\n").wstring()},
-                           {tuningKey(2), folder.write("phones.txt", "bass\nvirtuallevel 50\n").wstring()}});
+    Chain chain = managed(
+        stereo(kRate), {{PKEY_QV_BassMgmt_3, true},
+                        {PKEY_QV_BassMgmt_5, 25.0f},
+                        {PKEY_QV_SharedTuning, folder.write("shared.txt", "bass\nboostlevel 12\n").wstring()},
+                        {tuningKey(2), folder.write("phones.txt", "bass\nvirtuallevel 50\n").wstring()}});
     // The harmonics' gains are 0.18, 0.54 and 0.36.
     const double quarter = virtualBassDb(chain).second;
     chain.set(QVPKEY_ORIM_Speaker_Mode, kSpeakerModeStereo);

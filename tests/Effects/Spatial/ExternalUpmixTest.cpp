@@ -10,13 +10,15 @@
 namespace qvapo::test {
 namespace {
 
-/// Stands in for the external object. It exchanges the two channels of a stream that comes in whole blocks.
+/// Stands in for the external object. It inverts a stereo stream.
 class FakeUpmixer final : public ComObject<IUnknown> {
 public:
     struct Face final : IExternalProcessor {
         explicit Face(IUnknown& object) : owner(object) {}
 
-        HRESULT QueryInterface(REFIID iid, void** result) override { return owner.QueryInterface(iid, result); }
+        HRESULT QueryInterface(REFIID iid, void** result) override {
+            return owner.QueryInterface(iid, result);
+        }
         ULONG AddRef() override { return owner.AddRef(); }
         ULONG Release() override { return owner.Release(); }
 
@@ -29,7 +31,7 @@ public:
             return S_OK;
         }
         HRESULT Process(FLOAT32* input, void* output, UINT32 frames) override {
-            std::rotate_copy(input, input + frames, input + 2 * frames, static_cast<float*>(output));
+            std::transform(input, input + 2 * frames, static_cast<float*>(output), std::negate());
             return S_OK;
         }
 
@@ -53,7 +55,10 @@ public:
 class ExternalUpmix : public testing::Test {
 protected:
     static Chain chainWith(uint32_t handOff) {
-        return {{EFXNODE_TAVON_DTSNeoPC}, stereo(48000), {{PKEY_QV_DTSNeoPC_1, handOff}}, {.kind = ContainerKind::SFX}};
+        return {{EFXNODE_TAVON_DTSNeoPC},
+                stereo(48000),
+                {{PKEY_QV_DTSNeoPC_1, handOff}},
+                {.kind = ContainerKind::SFX}};
     }
 
     ComPtr<FakeUpmixer> fake_ = makeCom<FakeUpmixer>();
@@ -63,7 +68,7 @@ protected:
 
 TEST_F(ExternalUpmix, DeliversTheObjectsOutputAndReportsItsLatency) {
     Chain chain = chainWith(2);
-    EXPECT_EQ(chain.processAligned(input_), (Audio{input_[1], input_[0]}));
+    EXPECT_EQ(chain.processAligned(input_), (Audio{scaled(input_[0], -1), scaled(input_[1], -1)}));
     EXPECT_EQ(chain.latency(), 6667);
     EXPECT_EQ(fake_->face.format.dwSamplesPerFrame, 2u);
     EXPECT_EQ(fake_->face.format.fFramesPerSecond, 48000);

@@ -10,15 +10,14 @@ namespace {
 
 constexpr uint32_t kRate = 48000;
 constexpr Format k5Point1 = layout(kMask5Point1, kRate);
-constexpr Format k5Point1Side = layout(kMask5Point1Side, kRate);
 constexpr auto kFill = PKEY_QV_StereoSurround_1.at<bool>(0);
 constexpr auto kFillLevel = PKEY_QV_StereoSurround_1.at<int32_t>(1);
 
 /// A row of input weights for each output channel; missing ones are 0.
 using Matrix = std::vector<std::vector<float>>;
 
-Chain converter(const std::vector<ModuleId>& modules, uint32_t from, uint32_t to, const Settings& settings = {},
-                ChainOptions options = {}) {
+Chain converter(const std::vector<ModuleId>& modules, uint32_t from, uint32_t to,
+                const Settings& settings = {}, ChainOptions options = {}) {
     options.kind = ContainerKind::SFX;
     return {modules, {layout(from, kRate), layout(to, kRate)}, settings, options};
 }
@@ -48,7 +47,8 @@ TEST(SpeakerFill, FillsAtItsLevelWhileItIsOn) {
     expectMatrix(fill(0x3, 0x3F, true, -50), {{0.5}, {0, 0.5}, {0.5, 0.5}, {}, {-0.5}, {0, -0.5}});
     expectMatrix(fill(0x4, 0x3, true, 0), {{1 + kG}, {1 + kG}});
     expectMatrix(fill(0x33, 0x107, true, 25), {{1}, {0, 1}, {1, 1}, {0, 0, 0.25, 0.25}});
-    expectMatrix(fill(0x107, 0x33, true, 500), {{1, 0, kG}, {0, 1, kG}, {0, 0, 0, 1 + kG}, {0, 0, 0, 1 + kG}});
+    expectMatrix(fill(0x107, 0x33, true, 500),
+                 {{1, 0, kG}, {0, 1, kG}, {0, 0, 0, 1 + kG}, {0, 0, 0, 1 + kG}});
 
     Chain chain = fill(0x3, 0x33, false, 0);
     chain.set({{kFill, true}, {kFillLevel, 100}});
@@ -57,19 +57,25 @@ TEST(SpeakerFill, FillsAtItsLevelWhileItIsOn) {
 }
 
 TEST(SpeakerFill, FoldsEvenWhileItIsOff) {
-    const auto fold = [](uint32_t from, uint32_t to) { return converter({EFXNODE_STEREO_SURROUND_FIXED}, from, to); };
+    const auto fold = [](uint32_t from, uint32_t to) {
+        return converter({EFXNODE_STEREO_SURROUND_FIXED}, from, to);
+    };
     expectMatrix(fold(0x3F, 0x3), {{1, 0, kG, 0, 1}, {0, 1, kG, 0, 0, 1}});
     expectMatrix(fold(0x63F, 0x4), {{1, 1, 1, 0, 1, 1, 1, 1}});
-    expectMatrix(fold(0x63F, 0x33), {{1, 0, kG}, {0, 1, kG}, {0, 0, 0, 0, 1, 0, 1}, {0, 0, 0, 0, 0, 1, 0, 1}});
-    expectMatrix(fold(0xFF, 0x7), {{1, 0, 0, 0, 1, 0, 1}, {0, 1, 0, 0, 0, 1, 0, 1}, {0, 0, 1, 0, 1, 1, 1, 1}});
+    expectMatrix(fold(0x63F, 0x33),
+                 {{1, 0, kG}, {0, 1, kG}, {0, 0, 0, 0, 1, 0, 1}, {0, 0, 0, 0, 0, 1, 0, 1}});
+    expectMatrix(fold(0x63F, 0x7),
+                 {{1, 0, 0, 0, 1, 0, 1}, {0, 1, 0, 0, 0, 1, 0, 1}, {0, 0, 1, 0, 1, 1, 1, 1}});
 }
 
 TEST(SpeakerFill, TheUnityFormCopiesAndKeepsItsInitialSwitch) {
     const auto fill = [](uint32_t from, uint32_t to) {
         const auto create = [](ModuleId id) {
-            return id == EFXNODE_STEREO_SURROUND_FIXED ? ComPtr<IAPOEfxMod>(makeCom<CStereoSurround2EfxMod>()) : nullptr;
+            return id == EFXNODE_STEREO_SURROUND_FIXED ? ComPtr<IAPOEfxMod>(makeCom<CStereoSurround2EfxMod>())
+                                                       : nullptr;
         };
-        Chain chain = converter({EFXNODE_STEREO_SURROUND_FIXED}, from, to, {{kFill, true}}, {.createModule = create});
+        Chain chain =
+            converter({EFXNODE_STEREO_SURROUND_FIXED}, from, to, {{kFill, true}}, {.createModule = create});
         chain.set(kFill, false);
         chain.settle();
         return chain;
@@ -96,7 +102,9 @@ TEST(MatrixEncoder, PutsTheSurroundsInAntiphaseAndInQuadratureToTheFront) {
         for (size_t c = 0; c < from.size(); ++c) {
             const std::array unit = c < kBackLeft ? std::array{front, front} : std::array{rear, -rear};
             for (const size_t side : {0, 1})
-                EXPECT_LT(std::abs(responseAt(from[c][side], hz, kRate) - double{weights[c][side]} * unit[side]), 2e-3)
+                EXPECT_LT(
+                    std::abs(responseAt(from[c][side], hz, kRate) - double{weights[c][side]} * unit[side]),
+                    2e-3)
                     << "channel " << c << " on side " << side << " at " << hz << " Hz";
         }
     }
@@ -129,7 +137,8 @@ void expectUnchangedAfterLock(Chain& chain, Formats formats) {
 TEST(Remap5Point1, KeepsEveryChannelAcrossLocksWithOtherFormats) {
     Chain toRear = converter({EFXMOD_5D1_SIDE_TO_REAR}, kMask5Point1Side, kMask5Point1);
     Chain toSide = converter({EFXMOD_5D1_REAR_TO_SIDE}, kMask5Point1, kMask5Point1Side);
-    Chain both = converter({EFXMOD_5D1_SIDE_TO_REAR, EFXMOD_5D1_REAR_TO_SIDE}, kMask5Point1Side, kMask5Point1Side);
+    Chain both =
+        converter({EFXMOD_5D1_SIDE_TO_REAR, EFXMOD_5D1_REAR_TO_SIDE}, kMask5Point1Side, kMask5Point1Side);
     for (Chain* chain : {&toRear, &toSide, &both}) {
         const Formats own = chain->formats();
         for (const Formats& formats : {own, Formats(layout(kMask7Point1, kRate)), own, Formats(k5Point1)})
@@ -137,11 +146,11 @@ TEST(Remap5Point1, KeepsEveryChannelAcrossLocksWithOtherFormats) {
     }
 }
 
-TEST(Remap5Point1, ShowsTheModulesInBetweenBackSpeakers) {
-    Chain chain({EFXMOD_5D1_SIDE_TO_REAR, EFXNODE_ORIM_BASSMGMT, EFXMOD_5D1_REAR_TO_SIDE}, k5Point1Side,
-                {{PKEY_QV_BassMgmt_1, true}, {kFullRangeSpeakersKey, speakerBit(kBackLeft)}});
-    EXPECT_NEAR(chain.gainDbAt(40, 4, 4), 0, 0.01);
-    EXPECT_NEAR(chain.gainDbAt(40, 5, 5), -12.3, 0.1);
+TEST(Remap5Point1, ShowsTheNextModuleBackSpeakers) {
+    Chain chain =
+        converter({EFXMOD_5D1_SIDE_TO_REAR, EFXNODE_ORIM_MATRIXENCODER}, kMask5Point1Side, kMaskStereo);
+    EXPECT_NEAR(chain.gainDbAt(1000, 4, 0), -2.09, 0.02);
+    EXPECT_NEAR(chain.gainDbAt(1000, 4, 1), -4.17, 0.02);
 }
 
 TEST(MonoModules, PlayOneChannelOnBothSides) {

@@ -31,7 +31,8 @@ TEST(StereoEnhance, TheStereoSpeakerModeForcesItOn) {
 
 TEST(StereoEnhance, LaterFilesOverrideEarlierOnesAndTheKeys) {
     const TempFolder folder;
-    const auto first = folder.write("first.txt", "stereoenhance\nHFBoost 0\nBinauralLevel 0\nOrigLevel 0.1\n");
+    const auto first =
+        folder.write("first.txt", "stereoenhance\nHFBoost 0\nBinauralLevel 0\nOrigLevel 0.1\n");
     const auto second = folder.write("second.txt",
                                      "stereoenhX\nOrigLevel 0.5\nHFBoost 1.5\nBinauralLevel nan\n\n"
                                      "stereoenhance\nOrigLevel 1\n");

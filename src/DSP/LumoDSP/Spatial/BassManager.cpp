@@ -72,7 +72,8 @@ void CBassManager::Configure() {
         return;
 
     // The rate may have dropped since the frequency was set.
-    const Design wanted{isUsable(behaviour.frequencyHz) ? behaviour.frequencyHz : kDefaultCrossoverHz, boostGain_};
+    const Design wanted{isUsable(behaviour.frequencyHz) ? behaviour.frequencyHz : kDefaultCrossoverHz,
+                        boostGain_};
     const bool afresh = !wasEnabled || formatInUse_ != sourceFormat_;
     if (afresh || wanted != design_) {
         formatInUse_ = sourceFormat_;

@@ -12,8 +12,8 @@ namespace qvapo {
 /// One bass-boost filter per speaker slot.
 using CBassBoost = std::array<CHspBassBoostState, kSpeakerSlots>;
 
-/// Treats the bass of speakers that cannot reproduce it. If its format has an LFE speaker, it moves their bass
-/// there, inverted; otherwise it boosts it where it is. Each behaviour has its own switch and frequency.
+/// Treats the bass of speakers that cannot reproduce it. If its format has an LFE speaker, it moves their
+/// bass there, inverted; otherwise it boosts it where it is. Each behaviour has its own switch and frequency.
 ///
 /// Takes no lock: its owner calls the setters between two reads, and the next read takes them over.
 class CBassManager final : public CStreamingSink, public CStreamingSource {

@@ -30,7 +30,8 @@ bool isOn(const bass_mgmt_state& s, size_t index) { return s.live[index] != 0; }
 bool hasLfe(const bass_mgmt_state& s) { return hasSpeaker(s.layout->speakerBits, kLowFrequency); }
 
 void bass_mgmt_design(bass_mgmt_state& s) {
-    const dsp_channel_layout* layout = dsp_get_channel_layout(static_cast<uint32_t>(s.live[BASS_MGMT_LAYOUT]));
+    const dsp_channel_layout* layout =
+        dsp_get_channel_layout(static_cast<uint32_t>(s.live[BASS_MGMT_LAYOUT]));
     s.layout = layout ? layout : dsp_get_channel_layout(DSP_LAYOUT_STEREO);
 
     const float glide = 1.0f / static_cast<float>(s.glideBlocks * s.blockFrames);
@@ -64,7 +65,8 @@ bool takePendingParameters(bass_mgmt_state& s) {
         return false;
     constexpr std::array kDesignInputs{BASS_MGMT_LAYOUT, BASS_MGMT_CROSSOVER_HZ, BASS_MGMT_VIRTUAL_ENABLE,
                                        BASS_MGMT_VIRTUAL_LEVEL, BASS_MGMT_VIRTUAL_HZ};
-    const bool redesign = std::ranges::any_of(kDesignInputs, [&](size_t i) { return s.pending[i] != s.live[i]; });
+    const bool redesign =
+        std::ranges::any_of(kDesignInputs, [&](size_t i) { return s.pending[i] != s.live[i]; });
     s.live = s.pending;
     if (redesign)
         bass_mgmt_design(s);
@@ -91,7 +93,8 @@ void filterSpeakers(bass_mgmt_state& s, const band_table& io) {
         if (p >= kChannelPositions || !io.in[p] || !io.out[p])
             return;
         if (s.redirected[p]) {
-            s.highpass.process(io.out[p], io.in[p], s.highpassStates[p], s.blockFrames, s.crossoverBlocksLeft > 0);
+            s.highpass.process(io.out[p], io.in[p], s.highpassStates[p], s.blockFrames,
+                               s.crossoverBlocksLeft > 0);
         } else {
             dsp_buffer_copy(io.out[p], io.in[p], s.blockFrames);
             followSignal(s.highpassStates[p], io.out[p], s.blockFrames);
@@ -151,8 +154,8 @@ void bass_mgmt_init(bass_mgmt_state& state, const core_config& config) {
     const auto rate = static_cast<float>(config.sampleRate);
     state.radiansPerHz = 2 * std::numbers::pi_v<float> / rate;
     state.blockFrames = config.blockFrames;
-    state.glideBlocks =
-        std::max(static_cast<uint32_t>(std::ceil(config.sampleRate * kGlideSeconds / config.blockFrames)), 1u);
+    state.glideBlocks = std::max(
+        static_cast<uint32_t>(std::ceil(config.sampleRate * kGlideSeconds / config.blockFrames)), 1u);
     state.virtualBass.init(rate);
 
     state.pending[BASS_MGMT_LAYOUT] = static_cast<float>(config.outLayout);

@@ -23,8 +23,8 @@ enum bass_mgmt_param : uint32_t {
     BASS_MGMT_PARAM_COUNT
 };
 
-/// Takes the bass out of the small speakers and sends it, with the LFE input, to the LFE output or else to the
-/// front pair, which may also get virtual bass. New filter designs are reached by a glide of about 10 ms.
+/// Takes the bass out of the small speakers and sends it, with the LFE input, to the LFE output or else to
+/// the front pair, which may also get virtual bass. New filter designs are reached by a glide of about 10 ms.
 struct bass_mgmt_state {
     using parameters = std::array<float, BASS_MGMT_PARAM_COUNT>;
     parameters live{};

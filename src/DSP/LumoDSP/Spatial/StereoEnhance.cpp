@@ -34,7 +34,8 @@ void filterForWidening(stereo_enhance_state& s, FourOutputs out, FourInputs in) 
     auto h = s.widening;
     filterFourChannels(out, in, s.blockFrames, [&](Float4 input) {
         const Float4 x = input + kDenormalGuard;
-        const Float4 y = (negA1 * h.y1 + (b0 * x + b1 * h.x1)) + ((negA2 * h.y2 + kDenormalGuard) + b2 * h.x2);
+        const Float4 y =
+            (negA1 * h.y1 + (b0 * x + b1 * h.x1)) + ((negA2 * h.y2 + kDenormalGuard) + b2 * h.x2);
         h = {.x1 = x, .x2 = h.x1, .y1 = y, .y2 = h.y1};
         return y;
     });
@@ -67,7 +68,8 @@ void addBinauralCues(stereo_enhance_state& s, float* left, float* right) {
     filterFourChannels({leftPresence.data(), rightPresence.data(), intoLeft.data(), intoRight.data()},
                        {left, right, intoLeft.data(), intoRight.data()}, s.blockFrames, [&](Float4 input) {
                            const Float4 x = input + kDenormalGuard;
-                           h.y1 = (kBinauralPole * h.y1 + kDenormalGuard) + (kBinauralB0 * x + kBinauralB1 * h.x1);
+                           h.y1 = (kBinauralPole * h.y1 + kDenormalGuard) +
+                                  (kBinauralB0 * x + kBinauralB1 * h.x1);
                            h.x1 = x;
                            return h.y1;
                        });

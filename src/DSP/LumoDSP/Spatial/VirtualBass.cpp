@@ -30,7 +30,8 @@ template <class Sample>
 Sample shape(Sample x) {
     constexpr float kCurveEnd = 4.5f;
     const Sample curve =
-        x * ((((0.00019112822f * x + 0.0020332632f) * x + 0.017304234f) * x + 0.110451706f) * x + 0.47000363f);
+        x *
+        ((((0.00019112822f * x + 0.0020332632f) * x + 0.017304234f) * x + 0.110451706f) * x + 0.47000363f);
     const Sample below = 0.18314297f * x - 0.1499946f;
     const Sample above = 3.7257571f * x - 9.650946f;
     return x < -kCurveEnd ? below : x > kCurveEnd ? above : curve;
@@ -47,8 +48,10 @@ float VirtualBass::LevelControl::step(float harmonic) {
     const float magnitude = std::abs(harmonic);
     envelope += (magnitude - envelope) * (magnitude >= envelope ? attack : release);
     envelope = std::min(envelope, kMaxEnvelope);
-    const float level = gain * envelope;
-    gain = std::min(gain * (1 - level * level * kCompression) + kRecovery, kMaxGain);
+
+    // gain (1 - kCompression (gain envelope)^2) + kRecovery, grouped so that little waits for the last gain.
+    const float pressure = envelope * envelope * kCompression;
+    gain = std::min((gain + kRecovery) - (gain * gain) * (gain * pressure), kMaxGain);
     return harmonic * gain;
 }
 
@@ -59,8 +62,8 @@ void VirtualBass::init(float sampleRate) {
 
 void VirtualBass::design(bool on, float frequencyHz, float level, float glide) {
     drive_ = driveAt(frequencyHz);
-    bassLowpass_.aimAtLowpass(radiansPerHz_ * std::clamp(1.1f * frequencyHz, kLowestCornerHz, kHighestCornerHz),
-                              glide);
+    bassLowpass_.aimAtLowpass(
+        radiansPerHz_ * std::clamp(1.1f * frequencyHz, kLowestCornerHz, kHighestCornerHz), glide);
     harmonicsHighpass_.aimAtHighpass(radiansPerHz_ * std::max(0.6f * frequencyHz, kLowestCornerHz), glide);
     frontHighpass_.aimAt(on ? harmonicsHighpass_.target : kPassThrough, glide);
     harmonicsGain_.target = on ? harmonicsGainAt(level) : 0.0f;
@@ -81,7 +84,8 @@ void VirtualBass::finishGlide() {
 
 void VirtualBass::makeHarmonics(float* samples, size_t n, bool gliding) {
     bassLowpass_.processTwice(samples, bassStates_, n, gliding);
-    forEachSample(n, [samples, drive = drive_](auto at) { at.store(samples, shape(drive * at.load(samples))); });
+    forEachSample(n,
+                  [samples, drive = drive_](auto at) { at.store(samples, shape(drive * at.load(samples))); });
     harmonicsHighpass_.processTwice(samples, harmonicsStates_, n, gliding);
 
     LevelControl control = levelControl_;
