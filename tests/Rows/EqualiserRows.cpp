@@ -1,17 +1,56 @@
+#include "Module/Keys/CommonKeys.h"
 #include "Module/Keys/EqDynamicsKeys.h"
+#include "Module/Keys/SpatialKeys.h"
 #include "Rows/Rows.h"
+#include "Support/TempFolder.h"
 
 namespace qvapo::test {
 namespace {
 
+/// The settings, and a gain other than 0 for each of `bands` bands.
+Settings withGains(Settings settings, const KeyFamily& gains, uint32_t firstId, uint32_t bands) {
+    for (uint32_t band = 0; band < bands; ++band)
+        settings.push_back({gains.at<float>(firstId + band), band % 3 == 0 ? 6.0f : -4.0f});
+    return settings;
+}
+
 const Rows rows([] {
+    const Settings graphic =
+        withGains({{QVPKEY_ORIM_GraphicEQ_Enable, true}}, QVPKEY_ORIM_GraphicEQ_Gain, 0, 10);
+    const Settings parametric =
+        withGains({{QVPKEY_ORIM_ParametricEQ_Enable, true}}, QVPKEY_ORIM_ParametricEQ_Gain, 0, 8);
     return RowList{
+        {.name = "GraphicEq", .modules = {EFXNODE_ORIM_GRAPHICEQ}, .on = graphic, .speed = 750},
+        {.name = "GameSetEq",
+         .modules = {EFXNODE_ORIM_OSTRA_GRAPHICEQ},
+         .on = withGains({{PKEY_QV_Spatial.at<bool>(0), true}, {PKEY_QV_Spatial.at<bool>(4), true}},
+                         PKEY_QV_Spatial, 10, 10)},
+        {.name = "PresetEq",
+         .modules = {EFXMOD_PRESET_GRAPHICEQ},
+         .surroundings =
+             [](Settings& settings) {
+                 const auto folder = std::make_shared<TempFolder>();
+                 const auto file =
+                     folder->write("eq.txt", "OrimEQForTuning\nfs 48000\nPreampGain -6\nGain0 9\n");
+                 settings.push_back({PKEY_QV_GraphicEQ_14, file.wstring().c_str()});
+                 return folder;
+             }},
+        {.name = "ParametricEq", .modules = {EFXNODE_ORIM_PARAMETRICEQ}, .on = parametric},
+        {.name = "PerEarEq",
+         .modules = {EFXNODE_ORIM_CHANNEL_GRAPHICEQ},
+         .on = withGains({{QVPKEY_ORIM_ChannelGraphicEQ_Enable, true},
+                          {QVPKEY_ORIM_Speaker_Mode, kSpeakerModeHeadphones}},
+                         QVPKEY_ORIM_ChannelGraphicEQ_Gain, 0, 20)},
         {.name = "BandSection",
          .modules = {EFXNODE_ORIM_BANDSPLIT, EFXNODE_ORIM_BANDCOMBINE},
          .on = {{QVPKEY_ORIM_BandSplit_Enable, true}, {QVPKEY_ORIM_BandCombine_Enable, true}},
          .formats = stereo(96000),
          .sound = Sound::Transparent,
          .speed = 800},
+        {.name = "ParametricEqInBandSection",
+         .modules = {EFXNODE_ORIM_BANDSPLIT, EFXNODE_ORIM_PARAMETRICEQ, EFXNODE_ORIM_BANDCOMBINE},
+         .on = parametric,
+         .formats = stereo(192000)},
     };
 });
 

@@ -17,6 +17,9 @@
 
 // Equalisers and band splitting
 #include "Effects/EqDynamics/BandEfxMods.h"
+#include "Effects/EqDynamics/ChannelGraphicEQEfxMod.h"
+#include "Effects/EqDynamics/GraphicEQEfxMod.h"
+#include "Effects/EqDynamics/ParametricEQEfxMod.h"
 
 // Levelling and limiters
 #include "Effects/EqDynamics/DunorEfxMod.h"
@@ -75,6 +78,13 @@ using Module = ComPtr<IAPOEfxMod>;
 template <class Class, auto... arguments>
 Module make(EngineInitData) {
     return makeCom<Class>(arguments...);
+}
+
+template <auto setMode, uint32_t mode>
+Module makeGraphicEq(EngineInitData) {
+    const auto module = makeCom<CGraphicEQEfxMod>();
+    (*module.*setMode)(mode);
+    return module;
 }
 
 Module makeEncoder(EngineInitData initData) {
@@ -138,12 +148,12 @@ constexpr Row kRows[] = {
     {EFXNODE_ENCODER_DTS, makeEncoder},
 
     // Equalisers
-    {EFXNODE_ORIM_GRAPHICEQ, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_GAMEEQ, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_OSTRA_GRAPHICEQ, make<CPassthruEfxMod>},
-    {EFXMOD_PRESET_GRAPHICEQ, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_PARAMETRICEQ, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_CHANNEL_GRAPHICEQ, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_GRAPHICEQ, makeGraphicEq<&CGraphicEQEfxMod::SetGameMode, 0>},
+    {EFXNODE_ORIM_GAMEEQ, makeGraphicEq<&CGraphicEQEfxMod::SetGameMode, 1>},
+    {EFXNODE_ORIM_OSTRA_GRAPHICEQ, makeGraphicEq<&CGraphicEQEfxMod::SetOstraMode, 1>},
+    {EFXMOD_PRESET_GRAPHICEQ, makeGraphicEq<&CGraphicEQEfxMod::SetPresetMode, 1>},
+    {EFXNODE_ORIM_PARAMETRICEQ, make<CParametricEQEfxMod>},
+    {EFXNODE_ORIM_CHANNEL_GRAPHICEQ, make<CChannelGraphicEQEfxMod>},
 
     // Band splitting
     {EFXNODE_ORIM_BANDSPLIT, make<CBandSplitEfxMod>},
