@@ -51,10 +51,16 @@ protected:
         Source& source = rebuffering_ ? ringSource_ : direct_;
         if (source.frames == 0)
             return E_FAIL;
+        buffer.frames += frames;
+        // A rate converter pulls unevenly. Where it would overtake the writer it gets silence in addition,
+        // which leaves it that much in hand from then on.
+        if (rebuffering_ && (writeFrame_ + source.frames - source.readFrame) % source.frames < frames) {
+            silence(buffer, outFormat_, frames);
+            return S_OK;
+        }
         forEachRun(source.readFrame, source.frames, frames, [&](uint32_t at, uint32_t done, uint32_t count) {
             copy(source.samples + samplesIn(at), done, count);
         });
-        buffer.frames += frames;
         return S_OK;
     }
 
