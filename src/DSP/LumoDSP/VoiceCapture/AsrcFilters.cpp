@@ -133,7 +133,7 @@ private:
 
 Terms fitCurve(const Design& design) {
     constexpr double kGridStep = 0.02;
-    constexpr double kStopWeight = 3000;
+    constexpr double kStopWeight = 1000;
     constexpr double kEdgeWeight = 1;  // on the relative error
 
     ConstrainedFit fit;
