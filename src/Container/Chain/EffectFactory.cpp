@@ -11,6 +11,7 @@
 // Utility: mixers, rate conversion, dump and injection
 
 // Utility: fixed rates
+#include "Effects/Utility/FixedSrEfxMod.h"
 
 // Utility: external encoders
 #include "Effects/Utility/EncoderEfxMod.h"
@@ -58,6 +59,8 @@
 #include "Effects/VoiceCapture/VadAutoMuteEfxMod.h"
 
 // Asynchronous rate conversion and beam forming
+#include "Effects/VoiceCapture/AsrcEfxMod.h"
+#include "Effects/VoiceCapture/MicBeamEfxMods.h"
 
 // Echo cancellation
 
@@ -85,6 +88,11 @@ Module makeGraphicEq(EngineInitData) {
     const auto module = makeCom<CGraphicEQEfxMod>();
     (*module.*setMode)(mode);
     return module;
+}
+
+template <uint32_t rate>
+Module makeFixedRate(EngineInitData) {
+    return CreateFixedSrModule(rate);
 }
 
 Module makeEncoder(EngineInitData initData) {
@@ -140,8 +148,8 @@ constexpr Row kRows[] = {
     {EFXMOD_DATA_INJECT, make<CPassthruEfxMod>},
 
     // Utility: fixed rates
-    {EFXMOD_FIXED_SR_16K, make<CPassthruEfxMod>},
-    {EFXMOD_FIXED_SR_48K, make<CPassthruEfxMod>},
+    {EFXMOD_FIXED_SR_16K, makeFixedRate<16000>},
+    {EFXMOD_FIXED_SR_48K, makeFixedRate<48000>},
 
     // Utility: external encoders
     {EFXNODE_ENCODER_DDLIVE, makeEncoder},
@@ -233,12 +241,12 @@ constexpr Row kRows[] = {
     {EFXMOD_DC_OFFSET_REMOVAL, make<CDCOffsetRemovalEfxMod>},
 
     // Asynchronous rate conversion
-    {EFXMOD_ASRC_IN, make<CPassthruEfxMod>},
-    {EFXMOD_ASRC_OUT, make<CPassthruEfxMod>},
+    {EFXMOD_ASRC_IN, make<CAsrcEfxMod, CAsrcEfxMod::Mode::IntoSection>},
+    {EFXMOD_ASRC_OUT, make<CAsrcEfxMod, CAsrcEfxMod::Mode::OutOfSection>},
 
     // Beam forming
-    {EFXNODE_ORIM_MICBEAM, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_MICBEAMPLUS, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_MICBEAM, make<CMicBeamEfxMod>},
+    {EFXNODE_ORIM_MICBEAMPLUS, make<CMicBeamPlusEfxMod>},
 
     // Echo cancellation
     {EFXNODE_ORIM_AEC, make<CPassthruEfxMod>},

@@ -12,6 +12,19 @@ inline constexpr KeyFamily PKEY_QV_VoiceShared{"{40D0D021-20BD-4D15-A93C-1DBE892
 inline constexpr auto kBeamFormingEnableKey = PKEY_QV_VoiceShared.at<bool>(0);
 /// The switch of the spectral noise reducer.
 inline constexpr auto kNoiseReductionEnableKey = PKEY_QV_VoiceShared.at<bool>(1);
+/// 0.01 to 0.25: the distance between the two microphones, in metres.
+inline constexpr auto kMicrophoneSpacingKey = PKEY_QV_VoiceShared.at<float>(11);
+
+/// The path of the fixed beam former's parameter file. Read once, at initialisation.
+inline constexpr Key<std::wstring> PKEY_QV_MicBeam_1{"{8B0D04FF-38AF-48B8-8ED0-93D424AB53DF}", 0};
+/// 20 to 180: the full width of the adaptive beam, in degrees.
+inline constexpr Key<float> PKEY_QV_MicBeamPlus_2{"{72E09675-2AF9-485C-89F1-898E532BF06E}", 0};
+/// 20 to 60: the full width of the zone around the target in which no null is placed, in degrees.
+inline constexpr Key<float> PKEY_QV_MicBeamPlus_3{"{A0D4F6A1-9775-48A2-8D4D-C0441436BF60}", 0};
+/// -20 to 6: the adaptive beam's gain in dB.
+inline constexpr Key<float> PKEY_QV_MicBeamPlus_4{"{8D6DDB63-253D-424E-BE3B-7391722C4227}", 0};
+/// Accepted for control software that writes it, without effect on the sound.
+inline constexpr Key<bool> PKEY_QV_MicBeamPlus_5{"{52382139-740A-44F6-96A3-48A8801C096C}", 0};
 
 /// The transform setting: accepted for control software that writes it, without effect on the sound.
 inline constexpr Key<uint32_t> PKEY_QV_STFT_1{"{78161BAE-71FF-4BD2-AE42-60E708274054}", 0};
