@@ -9,6 +9,9 @@
 
 namespace qvapo {
 
+/// What an object is built for, until the negotiation tells its format.
+inline constexpr StreamFormat kStereoStartFormat{48000, kSampleTypeFloat, 2, kMaskStereo};
+
 inline StreamFormat toStreamFormat(const EfxFormat& format) {
     return {format.sampleRate, kSampleTypeFloat, format.channelCount, format.channelMask};
 }

@@ -26,6 +26,7 @@ public:
     explicit TextScanner(std::string_view text) : rest_(text) {}
 
     bool atEnd() const { return rest_.empty(); }
+    size_t remaining() const { return rest_.size(); }
 
     /// The next line with its "\n"; a longer one comes in pieces of 255 characters.
     std::optional<std::string_view> readLine();

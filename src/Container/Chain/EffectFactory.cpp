@@ -29,6 +29,11 @@
 #include "Effects/EqDynamics/OrimLimiterEfxMod.h"
 
 // Speaker correction, dynamic restoration, multiband equaliser
+#include "Effects/EqDynamics/CalibratorEfxMod.h"
+#include "Effects/EqDynamics/MultiBandEQEfxMod.h"
+#include "Effects/EqDynamics/OrimVantrixEfxMod.h"
+#include "Effects/EqDynamics/SpeakerEQEfxMod.h"
+#include "Effects/EqDynamics/VantrixEfxMod.h"
 
 // Bass and stereo widening
 #include "Effects/Spatial/BassManagementEfxMod.h"
@@ -177,16 +182,16 @@ constexpr Row kRows[] = {
     {EFXNODE_ORIM_LIMITER, make<COrimLimiterEfxMod>},
 
     // Speaker correction
-    {EFXNODE_ORIM_CALIBRATOR, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_SPEAKER_CALIBRATOR, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_SPEAKEREQ, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_CALIBRATOR, make<CCalibratorEfxMod>},
+    {EFXNODE_ORIM_SPEAKER_CALIBRATOR, make<CCalibratorEfxMod, true>},
+    {EFXNODE_ORIM_SPEAKEREQ, make<CSpeakerEQEfxMod>},
 
     // Dynamic restoration
-    {EFXNODE_ORIM_VANTRIX, make<CPassthruEfxMod>},
-    {EFXNODE_VANTRIX, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_VANTRIX, make<COrimVantrixEfxMod>},
+    {EFXNODE_VANTRIX, make<CVantrixEfxMod>},
 
     // Multiband equaliser
-    {EFXNODE_EQ, make<CPassthruEfxMod>},
+    {EFXNODE_EQ, make<CMultiBandEQEfxMod>},
 
     // Bass
     {EFXNODE_BASSMGT, make<CBassManagementEfxMod>},

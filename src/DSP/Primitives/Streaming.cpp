@@ -6,6 +6,13 @@
 
 namespace qvapo {
 
+StreamStatus CStreamingSource::passStateOn(int state) {
+    const StreamStatus status = downstream_->SetState(state);
+    if (status >= 0)
+        state_ = state;
+    return status;
+}
+
 CStreamingSink::CStreamingSink(CStreamingSource& upstream)
     : sinkFormat_(upstream.sourceFormat()), upstream_(upstream) {
     upstream.downstream_ = this;

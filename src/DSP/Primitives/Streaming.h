@@ -15,6 +15,7 @@ using StreamStatus = int32_t;
 inline constexpr StreamStatus kStreamOk = 0;
 inline constexpr auto kStreamUnsuccessful = static_cast<StreamStatus>(0xC0000001);
 inline constexpr auto kStreamNotSupported = static_cast<StreamStatus>(0xC00000BB);
+inline constexpr auto kStreamInvalidDeviceState = static_cast<StreamStatus>(0xC0000184);
 
 /// The streaming states. A plug passes through them one at a time.
 inline constexpr int kStreamStopped = 0;
@@ -30,6 +31,11 @@ struct StreamFormat {
     uint32_t sampleType = 0;
     uint32_t channels = 0;
     uint32_t channelMask = 0;  ///< 0: unspecified
+
+    /// Without a mask, the channels take the first slots.
+    bool hasSlot(size_t slot) const {
+        return channelMask != 0 ? (channelMask & speakerBit(slot)) != 0 : slot < channels;
+    }
 
     bool operator==(const StreamFormat&) const = default;
 };
@@ -62,6 +68,9 @@ public:
 protected:
     CStreamingSource() = default;
     ~CStreamingSource() = default;
+
+    /// Hands a state to the downstream sink, which must exist, and takes it too if that succeeds.
+    StreamStatus passStateOn(int state);
 
     int state_ = kStreamStopped;
     StreamFormat sourceFormat_;

@@ -52,17 +52,43 @@ inline constexpr Key<bool> QVPKEY_ORIM_BandCombine_Enable{"{CD87F3F6-59CF-4816-B
 /// Switches the multiband equaliser on.
 inline constexpr Key<bool> QVPKEY_EQ_Enable{"{88C9F941-61B6-4179-8F24-9604EB7F56B7}", 0};
 
+/// Its preamplification, in hundredths of a dB.
+inline constexpr Key<int32_t> PKEY_QV_MultiBandEQ_1{QVPKEY_EQ_Enable.fmtid, 1};
+
+/// The levels of its ten bands from 31 Hz up, as int32_t hundredths of a dB.
+inline constexpr KeyFamily QVPKEY_EQ_BandLevel{"{88C9F941-61B6-4179-8F24-9604EB7F56B7}"};
+inline constexpr DWORD kFirstBandLevelId = 100;
+
 /// Switches the speaker equaliser on.
 inline constexpr Key<bool> PKEY_QV_SpeakerEQ_1{"{42F4281E-8326-4006-B8FF-15F02E969077}", 0};
 
 /// Switches the speaker calibrator on.
 inline constexpr Key<bool> QVPKEY_ORIM_Calibrator_Enable{"{21B6B5D1-65E0-4BC7-BE30-494CBB7DE332}", 0};
 
+/// The calibrator's centre filter, master level in dB, mute, and output trim in dB.
+inline constexpr Key<bool> PKEY_QV_Calibrator_2{"{C6450CEA-A83D-461C-8D23-D1E27D9405D0}", 0};
+inline constexpr Key<float> PKEY_QV_Calibrator_3{"{FD43BF0A-B248-49D7-AE7F-4CB8107B0F4E}", 0};
+inline constexpr Key<bool> PKEY_QV_Calibrator_4{"{3397D160-057C-485A-A9C0-418AD6E209A9}", 0};
+inline constexpr Key<float> PKEY_QV_Calibrator_5{"{7220943D-A13A-4828-80F7-8E4247F8B26E}", 0};
+
+/// By channel position: the trim (float, dB), inverted polarity (bool) and the delay (float, seconds).
+inline constexpr KeyFamily PKEY_QV_Calibrator_6{"{9066B02C-3BA5-4379-B47D-86E5F46CB59C}"};
+inline constexpr KeyFamily PKEY_QV_Calibrator_7{"{AB8E88F9-F3F4-4C99-B416-02AFE2929B3A}"};
+inline constexpr KeyFamily PKEY_QV_Calibrator_8{"{458522E9-5269-4416-BD8E-B1948ED55ED7}"};
+
 /// Switches the streaming dynamic restoration on.
 inline constexpr Key<bool> QVPKEY_Vantrix_Enable{"{7C060DBC-BE6F-45A5-86B5-109F4400634C}", 0};
 
+/// Its strength in percent, and the ceiling on that, which is read at initialisation.
+inline constexpr Key<int32_t> QVPKEY_Vantrix_Strength{QVPKEY_Vantrix_Enable.fmtid, 1};
+inline constexpr Key<int32_t> QVPKEY_Vantrix_MaxStrength{QVPKEY_Vantrix_Enable.fmtid, 2};
+
 /// Switches the core-based dynamic restoration on.
 inline constexpr Key<bool> QVPKEY_ORIM_Vantrix_Enable{"{3CD83C04-868F-4F08-8D75-B4625FFE3B31}", 0};
+
+/// Its strength from 0 to 1, and its output level in dB.
+inline constexpr Key<float> QVPKEY_ORIM_Vantrix_Strength{"{0F03F0BB-72C7-4EC1-8422-7B8D7410694A}", 0};
+inline constexpr Key<float> QVPKEY_ORIM_Vantrix_Level{"{3C663165-48FC-41D8-8120-81CB0B12B230}", 0};
 
 /// Switches the AGC volume leveller on.
 inline constexpr Key<bool> QVPKEY_Dunor_Enable{"{0F12A9A5-3E81-4BAD-A0EC-700CE2343711}", 0};

@@ -78,6 +78,23 @@ inline void mapSamples(Out* out, uint32_t n, Rule rule, const In*... in) {
         out[i] = static_cast<Out>(rule(in[i]...));
 }
 
+/// Whether a block holds only +0 and denormals. Negative zero counts as signal.
+inline bool isSilent(const float* in, uint32_t n) {
+    constexpr int32_t kExponentBits = 0x7F800000;
+    constexpr int32_t kNegativeZero = INT32_MIN;
+    const auto signalBits = [in](size_t i) {
+        const auto bits = std::bit_cast<int32_t>(in[i]);
+        return (bits & kExponentBits) | (bits == kNegativeZero ? -1 : 0);
+    };
+    // Signal usually shows in the first sample; silence has to be read whole, which vectorises.
+    if (n != 0 && signalBits(0) != 0)
+        return false;
+    int32_t signal = 0;
+    for (size_t i = 0; i < n; ++i)
+        signal |= signalBits(i);
+    return signal == 0;
+}
+
 /// Adds a tiny offset with the given signs to every group of 8 samples that `n` reaches into.
 inline void addDenormalGuard(float* out, const float* in, uint32_t n, const std::array<float, 8>& signs) {
     constexpr float kOffset = 1e-8f;

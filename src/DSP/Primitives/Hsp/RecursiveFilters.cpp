@@ -78,23 +78,6 @@ Value advance(HspLowpassState<Value, Stages>& s, std::type_identity_t<Value> x) 
 
 // The rules that all of them share -------------------------------------------------------------------
 
-/// Whether a block holds only +0 and denormals. Negative zero counts as signal.
-bool isSilent(const float* in, uint32_t n) {
-    constexpr int32_t kExponentBits = 0x7F800000;
-    constexpr int32_t kNegativeZero = INT32_MIN;
-    const auto signalBits = [in](size_t i) {
-        const auto bits = std::bit_cast<int32_t>(in[i]);
-        return (bits & kExponentBits) | (bits == kNegativeZero ? -1 : 0);
-    };
-    // Signal usually shows in the first sample; silence has to be read whole, which vectorises.
-    if (n != 0 && signalBits(0) != 0)
-        return false;
-    int32_t signal = 0;
-    for (size_t i = 0; i < n; ++i)
-        signal |= signalBits(i);
-    return signal == 0;
-}
-
 /// Answers a silent float block with zeros and a cleared history, so that no recursion decays into
 /// denormals, and tells whether it did.
 template <typename Sample, typename State>

@@ -1,0 +1,92 @@
+#include "Effects/EqDynamics/MultiBandEQEfxMod.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DSP/Primitives/Kernels.h"
+#include "Effects/EqDynamics/SpeakerEfxMod.h"
+#include "Module/Keys/EqDynamicsKeys.h"
+#include "Module/StreamingBlocks.h"
+
+namespace qvapo {
+namespace {
+
+bool hasUsableGain(int32_t level) {
+    const float gain = CMultiBandEQEfxMod::CentibelToGain(level);
+    return std::isfinite(gain) && gain > 0.0f;
+}
+
+/// Half a dB either way counts as flat, which costs nothing to process.
+float snapToFlat(float gain) { return gain > 0.944f && gain < 1.06f ? 1.0f : gain; }
+
+}  // namespace
+
+CMultiBandEQEfxMod::CMultiBandEQEfxMod()
+    : CSettingsEfxMod(
+          {.blockSize = kEqGlideFrames, .formats = Formats::ProposedOrSuggest, .effect = kEffectEqualizer}),
+      bandLevels_(
+          makeSettings<int32_t, kEqualiserBands>(QVPKEY_EQ_BandLevel, kFirstBandLevelId, {}, hasUsableGain)),
+      preamp_(PKEY_QV_MultiBandEQ_1, 0, hasUsableGain) {
+    bind(bandLevels_, preamp_);
+    bindEnable(QVPKEY_EQ_Enable);
+    bind(frontOnly_, physicalSpeakers_);
+}
+
+float CMultiBandEQEfxMod::CentibelToGain(int32_t level) { return dsp_db_to_linear(level * 0.01); }
+
+HRESULT CMultiBandEQEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
+    streamMask_ = CopyFormatFillMask(out, in).channelMask;
+    return ConfigureForFormats(in, out);
+}
+
+HRESULT CMultiBandEQEfxMod::ConfigureForFormats(EfxFormat in, EfxFormat out) {
+    // Side speakers play the back channels of a 5.1 stream. While locked, the property manager reports only
+    // speakers that the stream has, which leaves the front four of such a set.
+    const uint32_t speakers = physicalSpeakers_.live();
+    const bool playsOnSides =
+        streamMask_ == kMask5Point1 && (speakers == kMask5Point1Side || speakers == kMask3Point1);
+    uint32_t mask = playsOnSides ? streamMask_ : streamMask_ & speakers;
+    if (frontOnly_.live())
+        mask &= kMaskStereo;
+    in.channelMask = out.channelMask = mask;
+    in.channelCount = out.channelCount = CountChannels(mask);
+
+    const bool accepted = SUCCEEDED(CSettingsEfxMod::SetFormats(in, out)) &&
+                          (!equaliser_ || equaliser_->NegotiateFormat(toStreamFormat(in)) == kStreamOk);
+    return accepted ? S_OK : E_FAIL;
+}
+
+void CMultiBandEQEfxMod::configure() {
+    source_.NegotiateFormat(kStereoStartFormat);
+    StreamStatus status = kStreamOk;
+    equaliser_.emplace(status, source_);
+}
+
+void CMultiBandEQEfxMod::UpdateParameters() {
+    if (!equaliser_)
+        return;
+    if (enable_.changed())
+        equaliser_->SetEnabled(active());
+    if (preamp_.changed())
+        equaliser_->setPreamp(CentibelToGain(preamp_.live()));
+    for (size_t band = 0; band < kEqualiserBands; ++band) {
+        if (bandLevels_[band].changed())
+            equaliser_->setBandLevel(band, snapToFlat(CentibelToGain(bandLevels_[band].live())));
+    }
+    if (frontOnly_.changed() || physicalSpeakers_.changed())
+        ConfigureForFormats(inFormat_, outFormat_);
+}
+
+HRESULT CMultiBandEQEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
+    const HRESULT result = pull(frames, buffer);
+    if (FAILED(result) || !active() || !isPlaybackRate(inFormat_.sampleRate))
+        return result;
+    if (!equaliser_)
+        return E_FAIL;
+
+    _AUDIOBUFFER block{buffer.status, std::min(buffer.frames, frames), buffer.realChannels()};
+    equaliser_->Read(block);
+    return result;
+}
+
+}  // namespace qvapo

@@ -1,0 +1,70 @@
+#include "Effects/EqDynamics/VantrixEfxMod.h"
+
+#include "Effects/EqDynamics/SpeakerEfxMod.h"
+#include "Module/Keys/EqDynamicsKeys.h"
+#include "Module/StreamingBlocks.h"
+
+namespace qvapo {
+namespace {
+
+constexpr int32_t kDefaultStrength = 50;
+constexpr uint32_t kBlockDuration = 30000;  // 3 ms, which holds a step from 44.1 kHz up
+
+bool isPercent(int32_t value) { return value >= 0 && value <= 100; }
+
+EfxFormat atLeastStereo(EfxFormat format) {
+    format.channelMask = format.maskOrDefault();
+    if (format.channelCount == 1) {
+        format.channelCount = 2;
+        format.channelMask = kMaskStereo;
+    }
+    return format;
+}
+
+}  // namespace
+
+CVantrixEfxMod::CVantrixEfxMod()
+    : CSettingsEfxMod({.blockSize = CVantrix::kStepFrames,
+                       .formats = Formats::ProposedOrSuggest,
+                       .effect = kEffectEqualizer}),
+      strength_(QVPKEY_Vantrix_Strength, kDefaultStrength, isPercent),
+      source_(kStereoStartFormat),
+      vantrix_(constructionStatus_, source_, kBlockDuration) {
+    bindEnable(QVPKEY_Vantrix_Enable);
+    bind(strength_);
+}
+
+HRESULT CVantrixEfxMod::initialize() {
+    const int32_t ceiling = read(QVPKEY_Vantrix_MaxStrength, 0);
+    if (ceiling != 0 && isPercent(ceiling))
+        vantrix_.SetMaxStrength(ceiling);
+    return constructionStatus_ == kStreamOk ? S_OK : E_FAIL;
+}
+
+HRESULT CVantrixEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
+    mono_ = out.channelCount == 1;
+    formatAccepted_ = SUCCEEDED(CSettingsEfxMod::SetFormats(atLeastStereo(in), atLeastStereo(out))) &&
+                      vantrix_.NegotiateFormat(toStreamFormat(inFormat_)) == kStreamOk &&
+                      vantrix_.SetFormat(toStreamFormat(outFormat_)) == kStreamOk;
+    return formatAccepted_ ? S_OK : E_FAIL;
+}
+
+// Only ever at a lock, so it may allocate. Should that fail, the object lets the audio pass.
+void CVantrixEfxMod::configure() { vantrix_.ConfigureForRate(inFormat_.sampleRate); }
+
+void CVantrixEfxMod::apply() {
+    vantrix_.SetEnabled(active());
+    vantrix_.SetStrength(strength_.live());
+}
+
+HRESULT CVantrixEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
+    const HRESULT result = pull(frames, buffer);
+    if (FAILED(result) || !active() || !formatAccepted_ || !isPlaybackRate(inFormat_.sampleRate))
+        return result;
+
+    const SpeakerSet channels = mono_ ? SpeakerSet{buffer.data[0], buffer.data[0]} : buffer.realChannels();
+    readInChunks(vantrix_, {buffer.status, frames, channels}, blockSize_, blockSize_);
+    return result;
+}
+
+}  // namespace qvapo

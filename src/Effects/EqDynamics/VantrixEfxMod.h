@@ -1,0 +1,33 @@
+#pragma once
+
+#include "DSP/LumoDSP/EqDynamics/Vantrix.h"
+#include "Module/SettingsEfxMod.h"
+
+namespace qvapo {
+
+/// Dynamic restoration in overlapping frames. A mono stream stands for both front channels, and so passes
+/// through their filters one after the other.
+class CVantrixEfxMod final : public CSettingsEfxMod {
+public:
+    CVantrixEfxMod();
+
+    /// Stores a mono side as stereo. Fails at a rate that the effect has no tables for, where the audio then
+    /// passes unchanged.
+    HRESULT SetFormats(EfxFormat in, EfxFormat out) override;
+    HRESULT Process(uint32_t frames, EfxBuffer& buffer) override;
+
+private:
+    HRESULT initialize() override;
+    void configure() override;
+    void apply() override;
+
+    Setting<int32_t> strength_;
+
+    bool mono_ = false;
+    bool formatAccepted_ = false;
+    StreamStatus constructionStatus_ = kStreamUnsuccessful;
+    CDummySource source_;
+    CVantrix vantrix_;
+};
+
+}  // namespace qvapo
