@@ -104,10 +104,11 @@ TEST(VoiceEffects, StillGetsWholeHopsAfterALockAtALowRate) {
 
 TEST(VoiceEffects, OnlyTheSpeakerModeAndTheSharedSwitchDropTheHistory) {
     const auto tailAfter = [](const PROPERTYKEY& key, const PropVariant& value) {
-        Chain chain({EFXNODE_PITCHSHIFT}, mono(16000), {{kVoiceEnableKey, true}}, {.callFrames = 512});
-        chain.process({saw(16000, 4096)});
+        // The voice has all gone into the module, and the block that is on its way out has 256 frames left.
+        Chain chain = morph(mono(16000));
+        chain.process({joined(saw(16000, 3200), Signal(640))});
         chain.set(key, value);
-        return peak(tail(chain.process({Signal(1024)})[0], 512));
+        return peak(tail(chain.process({Signal(640)})[0], 384));
     };
     EXPECT_GT(tailAfter(kVoicePitchFactorKey, 1.1f), 0.1);
     EXPECT_EQ(tailAfter(QVPKEY_ORIM_Speaker_Mode, 1u), 0);
