@@ -133,6 +133,10 @@ TEST_F(Host, TheExampleSettingsChangeTheSound) {
 TEST_F(Host, NamesEachErrorInOneLineAndLeavesTheOutputAlone) {
     const std::string wave = folder.read("in.wav");
     folder.write("cut.wav", wave.substr(0, wave.size() - 1000));
+    constexpr size_t kBitsPosition = 34, kValidBitsPosition = 38;
+    std::string doubles = wave;
+    doubles[kBitsPosition] = doubles[kValidBitsPosition] = 64;
+    folder.write("doubles.wav", doubles);
     folder.write("text.wav", "These are words, and many of them, but they are not a wave file.");
     folder.write("bad.settings", "# fine\nPKEY_QV_DirectMode=bool:yes\n");
     folder.write("out.wav", "precious");
@@ -144,6 +148,7 @@ TEST_F(Host, NamesEachErrorInOneLineAndLeavesTheOutputAlone) {
         {"run in.wav", "OUT.wav"},
         {"run missing.wav out.wav", "missing.wav: No such file"},
         {"run text.wav out.wav", "text.wav: it is not a wave file"},
+        {"run doubles.wav out.wav", "doubles.wav: its format is not PCM or 32-bit float"},
         {"run cut.wav out.wav", "cut.wav: it is shorter"},
         {"run cut.wav cut.wav", "cut.wav: it is shorter"},
         {"run in.wav nowhere/out.wav", "nowhere/out.wav: No such file"},

@@ -111,6 +111,18 @@ private:
     EfxFormat candidate_;
 };
 
+/// A refusal is no failure: some modules offer formats that they then just pass through. But the usual
+/// lists answer an unusual mask with the default one, a pair that the usual SetFormats refuses, and the
+/// module would step through the buffers by its earlier channel count. Such a pair is given once more,
+/// with the input's speakers unnamed.
+void giveFormats(IAPOEfxMod& module, EfxFormat in, const EfxFormat& out) {
+    if (SUCCEEDED(module.SetFormats(in, out)) || compatibleFormats(in, out))
+        return;
+    in.channelMask = 0;
+    if (compatibleFormats(in, out))
+        module.SetFormats(in, out);
+}
+
 enum class Direction { TowardsInput, TowardsOutput };
 
 /// One depth-first search from one end of a chain to a goal at the other. At each step a module is given
@@ -137,8 +149,7 @@ public:
             if (apply == Apply::Yes) {
                 if (tellMode && isLast(step))
                     module(step).SetOutputMode(*outputMode);
-                // A refusal is no failure: some modules offer formats that they then just pass through.
-                module(step).SetFormats(forwards_ ? given : offer, forwards_ ? offer : given);
+                giveFormats(module(step), forwards_ ? given : offer, forwards_ ? offer : given);
             }
             return true;
         }

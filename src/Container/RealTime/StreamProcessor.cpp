@@ -13,6 +13,15 @@ constexpr HNSTIME kTicksPerSecond = 10'000'000;
 /// A call shorter than this goes through the chain whole; a longer one is cut into processing blocks.
 uint32_t shortestCutCall(const BlockPlan& blocks) { return 2 * blocks.processingFrames; }
 
+/// Where the engine processes in place and the frames grow, the first blocks of output would overwrite
+/// input that is still to be read. Moved to the end of the buffer, the input stays ahead of the output.
+QVAPO_RT_CODE const float* clearOfOutput(const float* input, size_t inputBytes, std::byte* output,
+                                         size_t outputBytes) {
+    if (static_cast<const void*>(input) != output || outputBytes <= inputBytes)
+        return input;
+    return static_cast<const float*>(std::memmove(output + outputBytes - inputBytes, input, inputBytes));
+}
+
 }  // namespace
 
 bool inDirectMode(CPropertyMgr& properties) {
@@ -51,12 +60,13 @@ QVAPO_RT_CODE void StreamProcessor::process(const APO_CONNECTION_PROPERTY& input
         auto* source = reinterpret_cast<float*>(input.pBuffer);
         auto* target = reinterpret_cast<std::byte*>(output.pBuffer);
         const size_t inputBytes = size_t{frames} * setup_.input.bytesPerFrame();
+        const size_t outputBytes = size_t{frames} * setup_.output.bytesPerFrame();
         if (input.u32BufferFlags == BUFFER_SILENT)
             std::memset(source, 0, inputBytes);  // a silent buffer's contents are undefined
         if (setup_.bypass || (sameFormat(setup_.input, setup_.output) && inDirectMode(properties_)))
             std::memmove(target, source, inputBytes);
         else
-            render(source, target, frames);
+            render(clearOfOutput(source, inputBytes, target, outputBytes), target, frames);
     }
     output.u32ValidFrameCount = input.u32ValidFrameCount;
     output.u32BufferFlags = input.u32BufferFlags;

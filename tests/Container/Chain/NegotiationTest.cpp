@@ -166,5 +166,19 @@ TEST(Negotiation, AsksEachQuestionOnceInALongChainThatFailsAtItsEnd) {
     EXPECT_LE(questions, 3 * modules.size());
 }
 
+TEST(Negotiation, LeavesNoModuleOnItsEarlierFormatsOverAMaskThatTheListsReplace) {
+    const std::pair<uint32_t, uint32_t> masks[] = {
+        {0x1, kMaskMono}, {0x30, kMaskStereo}, {0xB, kMask3Point0}};
+    for (const auto& [odd, usual] : masks) {
+        for (const ModuleId edge : {EDGE_PASSTHRU, EDGE_PLANAR}) {
+            Chain chain({EFXNODE_PASSTHRU}, layout(kMask7Point1, 96000), {},
+                        {.kind = ContainerKind::GFX, .startId = edge, .endId = edge, .callFrames = 480});
+            chain.relock({layout(odd, 48000), layout(usual, 48000)});
+            const Audio input = noiseAudio(CountChannels(odd), 960);
+            EXPECT_TRUE(chain.process(input) == input) << "mask " << odd << ", edge " << edge;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qvapo::test

@@ -65,6 +65,24 @@ TEST(StreamProcessor, FadesInPlaceAcrossThePiecesOfALongCall) {
     }
 }
 
+TEST(StreamProcessor, WidensTheFramesInPlaceWithoutLosingInput) {
+    // Whole blocks in one piece and in several, a call that is buffered in one piece and in several.
+    for (const uint32_t frames : {512u, 4800u, 441u, 4096u}) {
+        for (const ModuleId blockSetter : {EFXNODE_PASSTHRU, EFXNODE_SWAP}) {
+            const auto makeChain = [&] {
+                return Chain({EFXMOD_MONO2STEREO, blockSetter}, {mono(48000), stereo(48000)}, {},
+                             {.callFrames = frames});
+            };
+            Signal input = noise(frames);
+            Signal shared = joined(input, Signal(frames));
+            Signal expected(shared.size());
+            makeChain().processCall(input.data(), expected.data(), frames);
+            makeChain().processCall(shared.data(), shared.data(), frames);
+            EXPECT_TRUE(shared == expected) << frames << " frames, module " << blockSetter;
+        }
+    }
+}
+
 TEST(StreamProcessor, FadesFromSilenceWhereTheChannelCountsDiffer) {
     constexpr float kFilledSample = std::bit_cast<float>(0x3F3F3F3F);
     Chain chain = chainOf({makeCom<Converter>(kEngineSurround, kEngineStereo, 0x3F)},

@@ -52,8 +52,11 @@ uint32_t WaveInput::read(std::span<float> interleaved) {
     const size_t channels = wave_.format.channels;
     auto frames = static_cast<uint32_t>(std::min<size_t>(interleaved.size() / channels, framesLeft_));
     const std::span<float* const> planes = planes_.reserve(channels, frames);
-    if (frames > 0 && WaveFileRead(wave_, planes, frames) != WaveError::None)
-        fail("cannot read ", path_.string(), ": it is shorter than its header says");
+    const WaveError error = frames > 0 ? WaveFileRead(wave_, planes, frames) : WaveError::None;
+    if (error != WaveError::None) {
+        fail("cannot read ", path_.string(), ": ",
+             error == WaveError::Read ? "it is shorter than its header says" : whyUnreadable(error));
+    }
     framesLeft_ -= frames;
 
     auto sample = interleaved.begin();
