@@ -52,6 +52,7 @@
 #include "Effects/Spatial/TavonEfxMod.h"
 
 // 3-D surround
+#include "Effects/Spatial/Tavon3DEfxMod.h"
 
 // Short-time spectra and noise reduction
 #include "Effects/VoiceCapture/NoiseReductionEfxMods.h"
@@ -224,8 +225,8 @@ constexpr Row kRows[] = {
     {EFXMOD_TAVON3_UPMIX, makeTavon<CSurroundVirtualizer::kModeStandardSpeakers>},
 
     // 3-D surround
-    {EFXNODE_ORIM_TAVON3D, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_OSTRA_TAVON3D, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_TAVON3D, make<CTavon3DEfxMod>},
+    {EFXNODE_ORIM_OSTRA_TAVON3D, make<CTavon3DEfxMod, true>},
 
     // Short-time spectra
     {EFXMOD_STFT, make<CSTFTEfxMod>},

@@ -68,6 +68,12 @@ inline constexpr KeyFamily PKEY_QV_Spatial{"{156AC5B7-384A-4B15-A3A4-79350563FC8
 /// Switches 3-D surround on.
 inline constexpr Key<bool> PKEY_QV_Tavon3D_4{"{5B4777A4-8AD4-4D34-893A-DF34DA0E56CA}", 0};
 
+/// The level of 3-D surround, 0 to 1.
+inline constexpr Key<float> PKEY_QV_Tavon3D_6{"{A5A78EA4-C156-4DB7-85AA-81CFF1C3F192}", 0};
+
+/// A switch that the 3-D surround module keeps but no core takes.
+inline constexpr Key<bool> PKEY_QV_Tavon3D_5{"{1E52C124-B5A6-49E1-973F-992466FE2294}", 0};
+
 /// Switches volume levelling on, in the 3-D surround module and in the core-based leveller.
 inline constexpr Key<bool> PKEY_QV_Tavon3D_7{"{9AD782D7-F46E-465C-8DF5-3CDA75424987}", 0};
 
@@ -81,5 +87,8 @@ inline constexpr Key<float> PKEY_QV_Tavon3D_3{"{D0A3B741-4F76-43DC-AB0E-9FF19BF6
 
 /// Switches the 3-D surround module's centre emphasis on.
 inline constexpr Key<bool> PKEY_QV_Tavon3D_8{"{EA3137F9-BE10-4EAA-8FCE-A36988BCA7DD}", 0};
+
+/// The amount of centre emphasis, 0 to 1.
+inline constexpr Key<float> PKEY_QV_Tavon3D_10{"{A79717E9-81CF-4272-ADC6-D12B69B389A0}", 0};
 
 }  // namespace qvapo
