@@ -26,7 +26,8 @@ constexpr float square(float x) { return x * x; }
 
 template <class Drop>
 void dropCandidates(MicBeamPlusWork& work, Drop drop) {
-    work.count -= static_cast<uint32_t>(std::ranges::remove_if(work.candidates(), drop).size());
+    const std::span<MicBeamCandidate> all = work.candidates();
+    work.count = static_cast<uint32_t>(std::remove_if(all.begin(), all.end(), drop) - all.begin());
 }
 
 int32_t countExclusive(const MicBeamPlusWork& work, MicBeamTrack track) {
