@@ -48,13 +48,14 @@ TEST(FramedRestoration, ShelvesAllButTheLfeAndDelaysOnlyTheFronts) {
 }
 
 TEST(FramedRestoration, LiftsOnsetsAtEveryRate) {
-    for (const uint32_t rate : {44100, 48000, 96000})
-        EXPECT_GT(onsetDb(framed(stereo(rate), 100), 60), 2.5) << rate;
+    for (const uint32_t rate : {44100, 48000})
+        EXPECT_NEAR(onsetDb(framed(stereo(rate), 100), 60), 5, 0.5) << rate;
     EXPECT_GT(onsetDb(framed(stereo(48000), 100), 12000), 2.5);
     EXPECT_LT(onsetDb(framed(stereo(48000), 0), 60), onsetDb(framed(stereo(48000), 100), 60) - 1);
 
-    // The time constants count steps, so here the boost is over four times as soon.
-    EXPECT_GT(onsetDb(framed(stereo(192000), 100), 60), 1.5);
+    // The time constants count steps, so at the high rates the boost is over sooner.
+    for (const uint32_t rate : {96000, 192000})
+        EXPECT_GT(onsetDb(framed(stereo(rate), 100), 60), 1.5) << rate;
 }
 
 TEST(FramedRestoration, TakesOnlyPercentagesAsStrengthAndCeiling) {
@@ -99,8 +100,8 @@ TEST(DynamicRestoration, ShelvesTheSurroundsAndRestsTheFrontsNearThem) {
 
 TEST(DynamicRestoration, LiftsOnsetsInBothBands) {
     for (const Format format : {stereo(48000), stereo(44100), kSurround}) {
-        for (const double hz : {60, 12000})
-            EXPECT_GT(onsetDb(direct(format, 1.0f), hz), 2.5) << hz << " Hz, " << format.channels;
+        for (const auto& [hz, db] : {std::pair{60, 5.0}, {12000, 4.5}})
+            EXPECT_NEAR(onsetDb(direct(format, 1.0f), hz), db, 0.5) << hz << " Hz, " << format.channels;
     }
 }
 
