@@ -71,6 +71,7 @@
 // Echo cancellation
 
 // Reverb
+#include "Effects/VoiceEffects/ReverbEfxMod.h"
 
 // Voice effects and vocal suppression
 #include "Effects/VoiceEffects/VocalSuppressorEfxMod.h"
@@ -260,8 +261,8 @@ constexpr Row kRows[] = {
     {EFXMOD_AEC_REF, make<CPassthruEfxMod>},
 
     // Reverb
-    {EFXNODE_REVERB, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_OSTRA_REVERB, make<CPassthruEfxMod>},
+    {EFXNODE_REVERB, make<CReverbEfxMod>},
+    {EFXNODE_ORIM_OSTRA_REVERB, make<CReverbEfxMod, 1>},
 
     // Voice effects
     {EFXNODE_PITCHSHIFT, make<CVoiceFXEfxMod>},

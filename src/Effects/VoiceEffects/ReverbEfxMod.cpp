@@ -1,0 +1,194 @@
+#include "Effects/VoiceEffects/ReverbEfxMod.h"
+
+#include "DSP/Primitives/Hsp/HspSystem.h"
+#include "Module/EffectTypes.h"
+
+namespace qvapo {
+namespace {
+
+constexpr uint32_t kLongestBlock = 800'000;  // 80 ms
+
+bool isReverbRate(uint32_t sampleRate) { return sampleRate >= 44100 && sampleRate <= 192000; }
+
+StreamFormat quadAt(uint32_t sampleRate) { return {sampleRate, kSampleTypeFloat, 4, kMaskQuad}; }
+
+WorkBuffer blockFor(uint32_t mask) {
+    return {{.channelCount = CountChannels(mask), .channelMask = mask}, {.frames = kReverbBlockFrames}};
+}
+
+/// Two unrelated signals at the power of one.
+float* sumInto(float* out, const float* a, const float* b) {
+    g_pHspSystem->SumMinus3dB(out, a, b, kReverbBlockFrames);
+    return out;
+}
+
+}  // namespace
+
+CReverbEfxMod::ReverbChain::ReverbChain(uint32_t sampleRate)
+    : source(quadAt(sampleRate)), plug(source, kLongestBlock), sink(plug) {
+    sink.SetFormat({sampleRate, kSampleTypeFloat, 1, kMaskMono});
+    plug.NegotiateFormat(quadAt(sampleRate));  // above its range, it settles at its highest rate
+}
+
+CReverbEfxMod::CReverbEfxMod(uint32_t controlWord)
+    : CSettingsEfxMod({.blockSize = kReverbBlockFrames,
+                       .formats = Formats::ProposedOrSuggest,
+                       .effect = kEffectEnvironmental}) {
+    SetControlWord(controlWord);
+    bindEnable(kReverbEnableKey);
+    bind(level_);
+    room_.withAll([this](auto&... settings) { bind(settings...); });
+    bind(speakerOverride_, frontPairOnly_, gameSet_, gameEnable_);
+    watch(physicalSpeakers_.key());
+}
+
+// ---- Speakers
+
+HRESULT CReverbEfxMod::initialize() {
+    if (!overridePhysicalSpeakers())
+        load(physicalSpeakers_);
+    return S_OK;
+}
+
+void CReverbEfxMod::onChange(const PROPERTYKEY& key, const PROPVARIANT& value) {
+    if (sameKey(key, physicalSpeakers_.key()) && !overridePhysicalSpeakers())
+        physicalSpeakers_.accept(key, value);
+}
+
+/// The override is no change of the speakers: it takes effect when the mask is next worked out.
+bool CReverbEfxMod::overridePhysicalSpeakers() {
+    const uint32_t mask = speakerOverride_.pending();
+    if (mask == 0)
+        return false;
+    physicalSpeakers_.setPending(mask);
+    physicalSpeakers_.setLive(mask);
+    return true;
+}
+
+HRESULT CReverbEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
+    streamMask_ = CopyFormatFillMask(out, in).channelMask;
+    physicalSpeakers_.commit(false);
+    frontPairOnly_.commit(false);
+    return SetFormatsForMask(in, out);
+}
+
+HRESULT CReverbEfxMod::SetFormatsForMask(EfxFormat in, EfxFormat out) {
+    uint32_t mask = physicalSpeakers_.live() & streamMask_;
+    if (streamMask_ == kMask5Point1 && physicalSpeakers_.live() == kMask5Point1Side)
+        mask = kMask5Point1;  // the back pair is played by the side speakers
+    if (frontPairOnly_.live())
+        mask &= kMaskStereo;
+    in.channelMask = out.channelMask = mask;
+    in.channelCount = out.channelCount = CountChannels(mask);
+    return CSettingsEfxMod::SetFormats(in, out);
+}
+
+// ---- Life cycle
+
+HRESULT CReverbEfxMod::reserve() {
+    release();
+    if (!isReverbRate(inFormat_.sampleRate))
+        return S_OK;
+    send_ = blockFor(kMaskMono);
+    return_ = blockFor(kMaskQuad);
+    return CreateReverbChain(inFormat_.sampleRate);
+}
+
+HRESULT CReverbEfxMod::CreateReverbChain(uint32_t sampleRate) {
+    chain_ = std::make_unique<ReverbChain>(sampleRate);
+    chain_->source.setData({.frames = kReverbBlockFrames, .channels = {send_.samples().data()}});
+    return chain_->plug.SetState(kStreamRunning) >= 0 ? S_OK : E_OUTOFMEMORY;
+}
+
+void CReverbEfxMod::release() {
+    chain_.reset();
+    send_ = {};
+    return_ = {};
+}
+
+void CReverbEfxMod::apply() {
+    updateSwitch();
+    gain_ = millibelsToGain(level_.live());
+    physicalSpeakers_.commit(false);
+    if (physicalSpeakers_.changed() || frontPairOnly_.changed())
+        SetFormatsForMask(inFormat_, outFormat_);
+    ApplyReverbProperties();
+}
+
+void CReverbEfxMod::ApplyReverbProperties() {
+    if (chain_)
+        chain_->plug.setRoom(room_.room(chain_->plug.sourceFormat().sampleRate));
+}
+
+// While the game set is selected, the switch that moved last decides. Only real changes count, and a lock is
+// none.
+void CReverbEfxMod::updateSwitch() {
+    const Switches now{enable_.live(), gameSet_.live(), gameEnable_.live()};
+    const Switches before = std::exchange(switches_, now);
+    if (now.gameSet && (!before.gameSet || now.game != before.game))
+        running_ = now.game;
+    else if (!now.gameSet || now.own != before.own)
+        running_ = now.own;
+}
+
+// ---- Audio
+
+HRESULT CReverbEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
+    const HRESULT result = pull(frames, buffer);
+    if (FAILED(result) || !running_ || !isReverbRate(inFormat_.sampleRate))
+        return result;
+    if (!chain_)
+        return E_FAIL;
+
+    SpeakerSet speakers = buffer.realChannels();
+    for (size_t slot = 0; slot < kSpeakerSlots; ++slot) {
+        if ((outFormat_.channelMask & speakerBit(slot)) == 0)
+            speakers[slot] = nullptr;
+    }
+    for (uint32_t left = frames; left >= kReverbBlockFrames; left -= kReverbBlockFrames) {
+        processBlock(speakers);
+        advanceChannels(speakers, kReverbBlockFrames);
+    }
+    return result;
+}
+
+void CReverbEfxMod::processBlock(const SpeakerSet& speakers) {
+    send_.clear();
+    for (const float* samples : speakers) {
+        if (samples)
+            g_pHspSystem->Mix(send_.samples().data(), samples, kReverbBlockFrames);
+    }
+
+    _AUDIOBUFFER wet{.frames = kReverbBlockFrames, .channels = return_.descriptor().data};
+    chain_->plug.Read(wet);
+
+    for (size_t slot = 0; slot < kSpeakerSlots; ++slot) {
+        if (const float* share = speakers[slot] ? returnFor(slot) : nullptr)
+            g_pHspSystem->MixScaled(speakers[slot], share, kReverbBlockFrames, gain_);
+    }
+}
+
+/// What a speaker gets of the four reverb channels; null for nothing. The send is free for the sums by now.
+const float* CReverbEfxMod::returnFor(size_t slot) {
+    const SpeakerSet& wet = return_.descriptor().data;
+    float* const scratch = send_.samples().data();
+    const auto left = [&](float* out) { return sumInto(out, wet[kFrontLeft], wet[kBackLeft]); };
+    const auto right = [&](float* out) { return sumInto(out, wet[kFrontRight], wet[kBackRight]); };
+
+    const uint32_t mask = outFormat_.channelMask;
+    switch (slot) {
+        case kFrontLeft: return mask == kMaskStereo ? left(scratch) : wet[slot];
+        case kFrontRight: return mask == kMaskStereo ? right(scratch) : wet[slot];
+        case kFrontCentre:
+            return mask == kMaskMono ? sumInto(scratch, left(wet[kFrontLeft]), right(wet[kFrontRight]))
+                                     : sumInto(scratch, wet[kFrontLeft], wet[kFrontRight]);
+        case kBackLeft:
+        case kBackRight: return wet[slot];
+        case kBackCentre: return sumInto(scratch, wet[kBackLeft], wet[kBackRight]);
+        case kSideLeft: return left(scratch);
+        case kSideRight: return right(scratch);
+        default: return nullptr;
+    }
+}
+
+}  // namespace qvapo

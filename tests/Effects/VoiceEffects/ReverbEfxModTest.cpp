@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "Module/EffectTypes.h"
+#include "Module/Keys/CommonKeys.h"
+#include "Module/Keys/VoiceEffectsKeys.h"
+#include "Support/Chain/Chain.h"
+
+namespace qvapo::test {
+namespace {
+
+using Vector = std::vector<float>;
+
+constexpr auto kGameSetKey = PKEY_QV_Spatial.at<bool>(0);
+constexpr int32_t kSilent = -10000;
+
+Chain reverb(Settings settings = {}, Format format = stereo(48000)) {
+    settings.push_back({kReverbEnableKey, true});
+    return Chain({EFXNODE_REVERB}, format, settings);
+}
+
+/// What the reverb adds to an impulse in the first channel.
+Audio wetOf(Chain& chain, double seconds) {
+    Audio response = chain.impulseResponse(static_cast<size_t>(seconds * chain.formats().input.sampleRate));
+    response[0][0] -= 1;
+    return response;
+}
+
+Audio wetOf(const Settings& settings, double seconds, Format format = stereo(48000)) {
+    Chain chain = reverb(settings, format);
+    return wetOf(chain, seconds);
+}
+
+double energyDb(Samples x) { return rmsDb(x) + 10 * std::log10(x.size()); }
+
+size_t onsetOf(Samples x, float threshold = 1e-5f) {
+    return std::ranges::find_if(x, [=](float sample) { return std::abs(sample) > threshold; }) - x.begin();
+}
+
+/// From the backward integral of the energy, between -5 and -35 dB.
+double decaySeconds(Samples x, double rate) {
+    std::vector<double> left(x.size() + 1);
+    for (size_t i = x.size(); i-- > 0;)
+        left[i] = left[i + 1] + double{x[i]} * x[i];
+    const auto reaches = [&](double db) {
+        return std::ranges::lower_bound(left, left[0] * std::pow(10, db / 10), std::greater()) - left.begin();
+    };
+    return 2.0 * (reaches(-35) - reaches(-5)) / rate;
+}
+
+/// About a third of an octave of x, through two resonators.
+Signal bandOf(Signal x, double hz, double rate) {
+    const double w = 2 * M_PI * hz / rate, r = std::exp(-w / 6);
+    for (int pass = 0; pass < 2; ++pass) {
+        double s1 = 0, s2 = 0;
+        for (float& sample : x) {
+            const double s0 = sample + 2 * r * std::cos(w) * s1 - r * r * s2;
+            sample = static_cast<float>(s0 - s2);
+            s2 = std::exchange(s1, s0);
+        }
+    }
+    return x;
+}
+
+/// The channels that get any reverb, as bits in the order of the stream.
+uint32_t wetChannels(Chain& chain) {
+    const Audio input = noiseAudio(chain.formats().input.channels, 2400);
+    chain.settle(0.02);
+    const Audio output = chain.processAligned(input);
+    uint32_t channels = 0;
+    for (size_t c = 0; c < input.size(); ++c)
+        channels |= uint32_t{output[c] != input[c]} << c;
+    return channels;
+}
+
+TEST(Reverb, StartsAfterTheReflectionsDelayAndIsUncorrelated) {
+    for (const auto& [rate, onset] : {std::pair{44100u, 312u}, {48000, 336}, {96000, 672}, {192000, 672}})
+        EXPECT_EQ(onsetOf(wetOf({}, 0.02, stereo(rate))[0]), onset) << rate;
+
+    const Audio wet = wetOf({}, 3);
+    EXPECT_NEAR(energyDb(wet[0]), -17.9, 1);
+    EXPECT_NEAR(energyDb(wet[1]), -17.9, 1);
+    EXPECT_LT(std::abs(correlation(wet[0], wet[1])), 0.2);
+}
+
+TEST(Reverb, TheLateReverbFollowsTheReflectionsByItsOwnDelay) {
+    const Settings late{{kReverbReflectionsLevelKey, kSilent},
+                        {kReverbReflectionsDelayKey, 0.3f},
+                        {kReverbLateDelayKey, 0.1f}};
+    EXPECT_NEAR(onsetOf(wetOf(late, 0.5)[0]), 0.4 * 48000, 9);
+}
+
+TEST(Reverb, DecaysInTheTimeAskedFor) {
+    struct Case {
+        uint32_t rate;
+        float seconds, diffusion;
+        uint32_t environment;
+        double expected;
+    };
+    for (const Case& c : {Case{44100, 2, 1, 0, 2},
+                          {48000, 2, 1, 0, 2},
+                          {96000, 2, 1, 0, 2},
+                          {48000, 0.8f, 1, 0, 0.8},
+                          {48000, 2, 0.3f, 0, 2},
+                          {48000, 2, 1, 23, 1.5}}) {
+        const float ratio = c.expected / c.seconds;
+        const Audio wet = wetOf({{kReverbDecayKey, c.seconds},
+                                 {kReverbHighDecayRatioKey, ratio},
+                                 {kReverbLowDecayRatioKey, ratio},
+                                 {kReverbDiffusionKey, c.diffusion},
+                                 {kReverbSizeKey, c.diffusion < 1 ? 1.5f : 3.0f},
+                                 {kReverbEnvironmentKey, c.environment}},
+                                1.25 * c.seconds, stereo(c.rate));
+        EXPECT_NEAR(decaySeconds(wet[0], c.rate), c.expected, 0.12 * c.expected)
+            << c.rate << ' ' << c.diffusion;
+    }
+}
+
+TEST(Reverb, TrebleAndBassHaveDecayTimesOfTheirOwn) {
+    const auto decayAt = [](double hz, Settings settings) {
+        settings.insert(
+            settings.begin(),
+            {{kReverbDecayKey, 2.0f}, {kReverbHighDecayRatioKey, 1.0f}, {kReverbLowDecayRatioKey, 1.0f}});
+        return decaySeconds(bandOf(wetOf(settings, 3)[0], hz, 48000), 48000);
+    };
+    EXPECT_NEAR(decayAt(10000, {{kReverbHighDecayRatioKey, 0.5f}}), 1.05, 0.15);
+    EXPECT_NEAR(decayAt(125, {{kReverbHighDecayRatioKey, 0.5f}}), 2.1, 0.3);
+    EXPECT_NEAR(decayAt(60, {{kReverbLowDecayRatioKey, 0.5f}}), 1.1, 0.2);
+
+    // The air shortens the treble only if it absorbs, and only with its flag.
+    EXPECT_NEAR(decayAt(10000, {{kReverbAbsorptionKey, -17.5f}}), 1.05, 0.15);
+    EXPECT_NEAR(decayAt(10000, {{kReverbAbsorptionKey, 17.5f}}), 2.05, 0.2);
+    EXPECT_NEAR(decayAt(10000, {{kReverbAbsorptionKey, -17.5f}, {kReverbFlagsKey, 0u}}), 2.05, 0.2);
+}
+
+TEST(Reverb, LevelsAreInMillibels) {
+    for (const auto& [key, hz] : {std::pair{kReverbLevelKey, 1000},
+                                  {kReverbRoomLevelKey, 1000},
+                                  {kReverbRoomHighLevelKey, 5000},
+                                  {kReverbRoomLowLevelKey, 250}}) {
+        const Signal input = sine(hz, 48000, 24000);
+        const auto wetDb = [&](const Settings& level) {
+            Settings settings = level;
+            settings.push_back({kReverbDecayKey, 0.2f});
+            return toneDb(tail(reverb(settings).process({input, Signal(input.size())})[1], 9600), hz, 48000);
+        };
+        EXPECT_NEAR(wetDb({{key, -600}}) - wetDb({{key, 0}}), -6, 0.05) << hz << " Hz";
+    }
+    Chain silent = reverb({{kReverbLevelKey, kSilent}});
+    EXPECT_EQ(wetChannels(silent), 0u);
+}
+
+TEST(Reverb, PansTheReflectionsAndTheLateReverbSeparately) {
+    const auto loudest = [](Key<int32_t> muted) {
+        const Audio wet = wetOf({{kReverbReflectionsPanKey, Vector{5, 0, 5}},
+                                 {kReverbLatePanKey, Vector{-0.6f, 0, -0.6f}},
+                                 {kPhysicalSpeakersKey, kMaskQuad},
+                                 {muted, kSilent}},
+                                0.3, layout(kMaskQuad, 48000));
+        std::vector<std::pair<double, size_t>> levels;
+        for (size_t c = 0; c < wet.size(); ++c)
+            levels.emplace_back(rmsDb(wet[c]), c);
+        std::ranges::sort(levels);
+        EXPECT_GT(levels[3].first - levels[2].first, 20);
+        return levels[3].second;
+    };
+    EXPECT_EQ(loudest(kReverbLateLevelKey), 1u);
+    EXPECT_EQ(loudest(kReverbReflectionsLevelKey), 2u);
+}
+
+TEST(Reverb, TheEchoRepeatsTheLateReverbAndTheVibratoDetunesIt) {
+    const Signal plain = wetOf({}, 0.3)[1];
+    Settings echo{{kReverbEchoTimeKey, 0.1f}, {kReverbEchoDepthKey, 1.0f}};
+    const Signal repeat = mixed(wetOf(echo, 0.3)[1], plain, -1);
+    const Signal late = wetOf({{kReverbReflectionsLevelKey, kSilent}}, 0.3)[1];
+    const double loss = fromDb(-60 * 0.1 / 1.49);
+    EXPECT_LT(maxDifference(slice(repeat, 0, 9600), scaled(delayed(slice(late, 0, 9600), 4800), loss)), 1e-5);
+    echo.push_back({kReverbEnvironmentKey, 24u});
+    EXPECT_EQ(wetOf(echo, 0.3)[1], plain);
+
+    const auto sidebandDb = [](float depth) {
+        const Signal wet = tail(reverb({{kReverbModulationDepthKey, depth}, {kReverbDecayKey, 0.2f}})
+                                    .process({sine(1000, 48000, 72000), Signal(72000)})[1],
+                                48000);
+        return toneDb(wet, 1004, 48000) - rmsDb(wet);
+    };
+    EXPECT_LT(sidebandDb(0), -60);
+    EXPECT_GT(sidebandDb(0.05f), -20);
+}
+
+TEST(Reverb, ReachesTheSpeakersThatStreamAndEndpointShare) {
+    struct Case {
+        Format format;
+        Settings settings;
+        uint32_t wet;
+    };
+    const Format surround = layout(kMask5Point1, 48000);
+    for (const Case& c : {
+             Case{surround, {{kPhysicalSpeakersKey, kMaskStereo}}, 0x3},
+             {surround, {{kPhysicalSpeakersKey, kMask5Point1}}, 0x37},
+             {surround, {{PKEY_QV_SurroundHeadphone, kMask5Point1Side}}, 0x37},
+             {surround, {{kPhysicalSpeakersKey, kMask5Point1}, {PKEY_QV_SharedEnable, true}}, 0x3},
+             {surround, {{kPhysicalSpeakersKey, kMask5Point1}, {PKEY_QV_SurroundHeadphone, kMaskQuad}}, 0x33},
+             {unmasked(2, 48000), {}, 0x3},
+             {stereo(32000), {}, 0},
+         }) {
+        Chain chain = reverb(c.settings, c.format);
+        EXPECT_EQ(wetChannels(chain), c.wet)
+            << c.format.channelMask << " with " << c.settings.size() << " settings";
+    }
+}
+
+TEST(Reverb, SpeakersBetweenTheCornersGetTheirNeighboursAtEqualPower) {
+    const auto wetFor = [](uint32_t mask) {
+        return wetOf({{kPhysicalSpeakersKey, mask}}, 0.1, layout(mask, 48000));
+    };
+    const auto sum = [](Samples a, Samples b) { return scaled(mixed(a, b), M_SQRT1_2); };
+    const Audio quad = wetFor(kMaskQuad), pair = wetFor(kMaskStereo), seven = wetFor(kMask6Point1Side);
+    const Signal left = sum(quad[0], quad[2]), right = sum(quad[1], quad[3]);
+    const Audio expected{quad[0], quad[1], sum(quad[0], quad[1]), Signal(left.size()), sum(quad[2], quad[3]),
+                         left,    right};
+    EXPECT_LT(maxDifference(interleave(seven), interleave(expected)), 1e-6);
+    EXPECT_LT(maxDifference(interleave(pair), interleave({left, right})), 1e-6);
+    EXPECT_LT(maxDifference(wetFor(kMaskMono)[0], sum(left, right)), 1e-6);
+}
+
+TEST(Reverb, FollowsTheSpeakersWhileRunningAndAcrossALock) {
+    Chain chain = reverb();
+    chain.unlock();
+    chain.set(kPhysicalSpeakersKey, kMask5Point1);
+    ASSERT_EQ(chain.lock(layout(kMask5Point1, 48000)), S_OK);
+    EXPECT_EQ(wetChannels(chain), 0x37u);
+    chain.set(kPhysicalSpeakersKey, kMaskQuad);
+    EXPECT_EQ(wetChannels(chain), 0x33u);
+    chain.set(PKEY_QV_SharedEnable, true);
+    EXPECT_EQ(wetChannels(chain), 0x3u);
+}
+
+TEST(Reverb, TheGameSetsSwitchDecidesUntilItsOwnReallyChanges) {
+    Chain chain = reverb();
+    EXPECT_TRUE(chain.listsEffect(kEffectEnvironmental));
+    int step = 0;
+    for (const auto& [change, on] : std::vector<std::pair<Settings, bool>>{
+             {{{kGameSetKey, true}}, false},
+             {{{kReverbDecayKey, 3.0f}, {kReverbEnableKey, true}}, false},
+             {{{kReverbGameEnableKey, true}}, true},
+             {{{kReverbEnableKey, false}}, false},
+             {{{kReverbGameEnableKey, false}}, false},
+             {{{kReverbGameEnableKey, true}}, true},
+             {{{kGameSetKey, false}}, false},
+         }) {
+        chain.set(change);
+        EXPECT_EQ(wetChannels(chain) != 0, on) << ++step;
+        chain.relock();
+        EXPECT_EQ(wetChannels(chain) != 0, on) << step << " after a lock";
+    }
+}
+
+TEST(Reverb, ANewRoomFadesInWithoutAClickAndThenSoundsLikeAFreshOne) {
+    const Settings room{{kReverbSizeKey, 1.5f},
+                        {kReverbDiffusionKey, 0.4f},
+                        {kReverbDecayKey, 0.4f},
+                        {kReverbReflectionsDelayKey, 0.02f},
+                        {kReverbLateDelayKey, 0.03f},
+                        {kReverbReflectionsLevelKey, 0},
+                        {kReverbEchoTimeKey, 0.05f},
+                        {kReverbEchoDepthKey, 0.5f},
+                        {kReverbLatePanKey, Vector{0.3f, 0, 0}}};
+    const Signal input = sine(200, 48000, 96000, 0.3);
+    const Audio audio{input, Signal(input.size())};
+    Chain chain = reverb();
+    chain.process(audio);
+    chain.set(room);
+    const Signal wet = chain.process(audio)[1];
+
+    // A 200 Hz tone bends by a thousandth of its level from sample to sample; a jump shows in full.
+    const Signal slope = mixed(wet, delayed(wet, 1), -1);
+    EXPECT_LT(peak(tail(mixed(slope, delayed(slope, 1), -1), wet.size() - 2)), 0.05 * peak(wet));
+    EXPECT_LT(maxDifference(tail(wet, 4800), tail(reverb(room).process(audio)[1], 4800)), 1e-4);
+}
+
+TEST(Reverb, StaysFiniteWhateverItIsToldAndRecovers) {
+    const Audio input = noiseAudio(2, 7200, 0.25);
+    for (DWORD pid = 0; pid <= 23; ++pid) {
+        Chain chain = reverb(
+            {{kReverbDiffusionKey, 0.5f}, {kReverbEchoDepthKey, 0.5f}, {kReverbModulationDepthKey, 1.0f}});
+        for (const PropVariant& value :
+             {PropVariant(0.0f), {-1.0f}, {1e9f}, {NAN}, {0}, {-1}, {1'000'000'000}}) {
+            chain.set(PKEY_QV_Reverb_2.at<float>(pid), value);
+            ASSERT_TRUE(allFinite(chain.process(input)[0])) << pid;
+        }
+    }
+
+    const Audio allAround = wetOf({}, 0.05);
+    for (const Vector& pan : {Vector{}, Vector{1, 0}, Vector(64, 1.0f), Vector{1, NAN, 0}})
+        EXPECT_EQ(wetOf({{kReverbLatePanKey, pan}}, 0.05), allAround) << pan.size();
+}
+
+TEST(Reverb, DiesAwayToNextToNothing) { EXPECT_LT(peak(tail(wetOf({}, 11.1)[0], 4800)), 1e-6); }
+
+}  // namespace
+}  // namespace qvapo::test
