@@ -5,6 +5,9 @@
 
 #include "Module/WaveFile/WaveFile.h"
 #include "Support/Chain/Chain.h"
+#include "Support/Echo.h"
+#include "Support/LevelChange.h"
+#include "Support/Speech.h"
 #include "Support/TempFolder.h"
 
 namespace qvapo::test {
@@ -184,6 +187,47 @@ TEST_F(Host, NamesEachErrorInOneLineAndLeavesTheOutputAlone) {
     for (const auto& file : std::filesystem::directory_iterator(folder.path()))
         EXPECT_THAT(file.path().string(), Not(HasSubstr("partial")));
 }
+
+/// A call: the far end talks through a loudspeaker in a room, and the near end joins in.
+class HostLoopback : public Host, public testing::WithParamInterface<uint32_t> {
+protected:
+    static constexpr double kSeconds = 12, kNearEndFrom = 8;
+
+    HostLoopback() { writeWave("ref.wav", {farEnd}, rate); }
+
+    Signal cancel(const Signal& microphone, const std::string& options = "--set PKEY_QV_AEC_1=bool:true") {
+        writeWave("in.wav", {microphone}, rate);
+        return run("--endpoint microphone --modules 40 --loopback ref.wav --frames " +
+                   std::to_string(rate / 50) + " " + options)[0];
+    }
+
+    const uint32_t rate = GetParam();
+    const Signal farEnd = speech(Voice::Male, rate, kSeconds* rate, 0.1);
+    const Signal nearEnd = speech(Voice::Female, rate, kSeconds* rate);
+};
+
+TEST_P(HostLoopback, RemovesTheEchoOfSpeechAndKeepsASecondTalker) {
+    const Signal echo = roomEcho(farEnd, rate), talker = delayed(nearEnd, kNearEndFrom * rate);
+    const Signal output = cancel(mixed(echo, talker));
+    EXPECT_LT(levelChangeDb(output, echo, 4, kNearEndFrom, rate), -35);
+    EXPECT_NEAR(levelChangeDb(output, talker, kNearEndFrom, kSeconds, rate), 0, rate == 16000 ? 7 : 5);
+}
+
+TEST_P(HostLoopback, DoesNotCancelAnUnrelatedVoice) {
+    const Signal microphone = slice(nearEnd, 0, 6 * rate);
+    EXPECT_NEAR(levelChangeDb(cancel(microphone), microphone, 0, 6, rate), 0, 3);
+}
+
+TEST_P(HostLoopback, RepeatsItselfEvenWhenSwitchedOnMidway) {
+    const Signal echo = roomEcho(slice(farEnd, 0, 2 * rate), rate);
+    const std::string later = "--at 0.2:PKEY_QV_AEC_1=bool:true";
+    const Signal first = cancel(echo, later);
+    EXPECT_LT(levelChangeDb(first, echo, 1.5, 2, rate), -6);
+    EXPECT_EQ(maxDifference(cancel(echo, later), first), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, HostLoopback, testing::Values(16000u, 48000u),
+                         testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace qvapo::test

@@ -69,6 +69,8 @@
 #include "Effects/VoiceCapture/MicBeamEfxMods.h"
 
 // Echo cancellation
+#include "Effects/VoiceCapture/Aec/AECEfxMod.h"
+#include "Effects/VoiceCapture/Aec/AECRefEfxMod.h"
 
 // Reverb
 #include "Effects/VoiceEffects/ReverbEfxMod.h"
@@ -256,9 +258,9 @@ constexpr Row kRows[] = {
     {EFXNODE_ORIM_MICBEAMPLUS, make<CMicBeamPlusEfxMod>},
 
     // Echo cancellation
-    {EFXNODE_ORIM_AEC, make<CPassthruEfxMod>},
-    {EFXNODE_TOLVA_AEC, make<CPassthruEfxMod>},
-    {EFXMOD_AEC_REF, make<CPassthruEfxMod>},
+    {EFXNODE_ORIM_AEC, make<CAECEfxMod>},
+    {EFXNODE_TOLVA_AEC, make<CAECEfxMod, 1>},
+    {EFXMOD_AEC_REF, make<CAECRefEfxMod>},
 
     // Reverb
     {EFXNODE_REVERB, make<CReverbEfxMod>},

@@ -6,6 +6,7 @@
 
 #include "Module/Keys/VoiceCaptureKeys.h"
 #include "Support/Chain/Chain.h"
+#include "Support/LevelChange.h"
 
 namespace qvapo::test {
 
@@ -23,8 +24,7 @@ inline Signal runInStep(Chain& chain, const Signal& input, size_t moduleDelay) {
 /// The level of `output` over that of `input`, between two times.
 inline double changeDb(Samples output, Samples input, double fromSeconds, double toSeconds,
                        uint32_t rate = kVoiceRate) {
-    const size_t first = framesIn(fromSeconds, rate), frames = framesIn(toSeconds, rate) - first;
-    return rmsDb(slice(output, first, frames)) - rmsDb(slice(input, first, frames));
+    return levelChangeDb(output, input, fromSeconds, toSeconds, rate);
 }
 
 /// `background` with a 1 kHz tone of amplitude 0.2 between two times.

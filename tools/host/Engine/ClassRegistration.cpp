@@ -29,8 +29,12 @@ private:
 
 }  // namespace
 
+ComPtr<IUnknown> ClassRegistration::makeFactory(Create create) {
+    return makeCom<FunctionFactory>(std::move(create));
+}
+
 ClassRegistration::ClassRegistration(const CLSID& clsid, Create create) {
-    const auto factory = makeCom<FunctionFactory>(std::move(create));
+    const ComPtr<IUnknown> factory = makeFactory(std::move(create));
     if (FAILED(
             CoRegisterClassObject(clsid, factory.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_)))
         throw std::runtime_error("cannot register the COM class " + guidToString(clsid));

@@ -18,6 +18,9 @@ public:
     ClassRegistration(const ClassRegistration&) = delete;
     ClassRegistration& operator=(const ClassRegistration&) = delete;
 
+    /// The class object that a registration stands on.
+    static ComPtr<IUnknown> makeFactory(Create create);
+
 private:
     const ComApartment apartment_{COINIT_MULTITHREADED};
     DWORD cookie_ = 0;

@@ -81,22 +81,27 @@ struct PluggedEndpoint::System {
     const ClassRegistration registration{CLSID_MMDeviceEnumerator, [this] { return enumerator; }};
 };
 
-std::shared_ptr<PluggedEndpoint::System> PluggedEndpoint::sharedSystem() {
+std::shared_ptr<PluggedEndpoint::System> PluggedEndpoint::sharedSystem(bool create) {
     static std::mutex mutex;
     static std::weak_ptr<System> current;
     const std::lock_guard lock(mutex);
     std::shared_ptr<System> system = current.lock();
-    if (!system)
+    if (!system && create)
         current = system = std::make_shared<System>();
     return system;
 }
 
 PluggedEndpoint::PluggedEndpoint(ComPtr<Endpoint> endpoint)
-    : system_(sharedSystem()), endpoint_(std::move(endpoint)) {
+    : system_(sharedSystem(true)), endpoint_(std::move(endpoint)) {
     enumerator().add(endpoint_);
 }
 
 PluggedEndpoint::~PluggedEndpoint() { enumerator().remove(endpoint_); }
+
+ComPtr<IUnknown> PluggedEndpoint::currentEnumerator() {
+    const std::shared_ptr<System> system = sharedSystem(false);
+    return system ? system->enumerator : nullptr;
+}
 
 DeviceEnumerator& PluggedEndpoint::enumerator() const { return *system_->enumerator; }
 

@@ -51,9 +51,12 @@ public:
     const ComPtr<Endpoint>& endpoint() const { return endpoint_; }
     DeviceEnumerator& enumerator() const;
 
+    /// The enumerator that lists them; null while no endpoint is plugged in.
+    static ComPtr<IUnknown> currentEnumerator();
+
 private:
     struct System;
-    static std::shared_ptr<System> sharedSystem();
+    static std::shared_ptr<System> sharedSystem(bool create);
 
     const std::shared_ptr<System> system_;
     const ComPtr<Endpoint> endpoint_;

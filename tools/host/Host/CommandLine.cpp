@@ -64,7 +64,7 @@ std::filesystem::path pathOf(const std::string& argument) {
 
 /// What needs more work once all arguments are known.
 struct Texts {
-    std::string input, output, dll;
+    std::string input, output, dll, loopback;
     std::vector<std::string> settings, settingsFiles, changes;
 };
 
@@ -90,6 +90,8 @@ void describeRun(CLI::App& command, Job& job, Texts& texts) {
     addRepeatable(command, "--settings", texts.settingsFiles, "FILE",
                   "One KEY=TYPE:VALUE a line; # starts a comment");
     addRepeatable(command, "--at", texts.changes, "SECONDS:KEY=TYPE:VALUE", "Changed while running");
+    command.add_option("--loopback", texts.loopback, "What the render endpoint plays meanwhile")
+        ->type_name("REF.wav");
     command.add_option("--dll", texts.dll, "Windows build: take the container from this DLL")
         ->type_name("PATH")
         ->excludes("--modules");
@@ -102,6 +104,7 @@ void describeRun(CLI::App& command, Job& job, Texts& texts) {
 void complete(Job& job, const Texts& texts) {
     job.input = pathOf(texts.input);
     job.output = pathOf(texts.output);
+    job.loopback = pathOf(texts.loopback);
     job.dll = pathOf(texts.dll);
     job.endpoint.flow = job.endpoint.formFactor == Microphone ? eCapture : eRender;
     for (const std::string& file : texts.settingsFiles)

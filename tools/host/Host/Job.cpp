@@ -12,6 +12,7 @@
 #include "Engine/Stream.h"
 #include "Host/Error.h"
 #include "Host/Names.h"
+#include "Host/Playback.h"
 #include "Host/ServerDll.h"
 #include "Host/WaveStreams.h"
 
@@ -83,7 +84,7 @@ void start(engine::Stream& stream, const Connection& connection) {
 
 /// Like the engine, this makes every call equally long; the last one is filled up with silence.
 Timing pump(engine::Stream& stream, const Connection& connection, std::span<const TimedProperty> changes,
-            WaveInput& input, WaveOutput& output) {
+            WaveInput& input, WaveOutput& output, std::optional<Playback>& playback) {
     std::vector<float> source(size_t{connection.callFrames} * connection.input.channels);
     std::vector<float> target(size_t{connection.callFrames} * connection.output.channels);
     Timing timing;
@@ -92,6 +93,8 @@ Timing pump(engine::Stream& stream, const Connection& connection, std::span<cons
              changes = changes.subspan(1))
             stream.set(changes.front().property.key, changes.front().property.value);
 
+        if (playback)
+            playback->accompany(stream.endpoint(), connection.callFrames, connection.input.sampleRate);
         const uint32_t frames = input.read(source);
         const auto before = std::chrono::steady_clock::now();
         stream.process(source.data(), target.data(), connection.callFrames);
@@ -128,6 +131,11 @@ void run(const Job& job, std::ostream& report) {
     if (!job.dll.empty())
         dll.emplace(job.dll);
 
+    // Plugged in before the stream's own endpoint, so that it is the default one.
+    std::optional<Playback> playback;
+    if (!job.loopback.empty())
+        playback.emplace(job.loopback);
+
     std::vector<ModuleId> modules;
     engine::Stream stream(dll ? dll->createContainer(job.kind) : makeContainer(job, modules),
                           makeCom<engine::Endpoint>(job.endpoint, job.settings));
@@ -136,8 +144,10 @@ void run(const Job& job, std::ostream& report) {
     start(stream, connection);
 
     WaveOutput output(job.output, connection.output);
-    const Timing timing = pump(stream, connection, job.changes, input, output);
+    const Timing timing = pump(stream, connection, job.changes, input, output, playback);
     input.close();  // Windows would not replace it while it is open
+    if (playback)
+        playback->close();
     output.commit();
     describeRun(report, modules, connection, stream.latency(), timing);
 }

@@ -12,7 +12,8 @@ namespace qvapo::host {
 struct Job {
     std::filesystem::path input;
     std::filesystem::path output;
-    std::filesystem::path dll;  ///< empty: the container that is linked into the host
+    std::filesystem::path dll;       ///< empty: the container that is linked into the host
+    std::filesystem::path loopback;  ///< what the loudspeakers play meanwhile; empty: there are none
     ContainerKind kind = ContainerKind::MFX;
     engine::EndpointOptions endpoint;
     std::vector<ModuleId> modules;           ///< empty: the chain from the container's tables
