@@ -32,6 +32,7 @@ public:
         if (logger_)
             logger_->Print(level, format, arguments...);
     }
+    void print(uint32_t level, const char* text) { print(level, "%s", text); }
 
     /// A line straight to the engine.
     void report(APO_LOG_LEVEL level, const wchar_t* format, auto... arguments) const {

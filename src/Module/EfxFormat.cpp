@@ -21,7 +21,7 @@ bool compatibleFormats(const EfxFormat& a, const EfxFormat& b) {
 }
 
 std::vector<uint32_t> GetSupportedChannelMasks(const EfxFormat& format, MaskList kind) {
-    const auto oneOf = [&](std::vector<uint32_t> layouts) {
+    const auto oneOf = [&](const std::vector<uint32_t>& layouts) {
         return kind == MaskList::Extended ? layouts : std::vector<uint32_t>{format.maskOrDefault(), 0};
     };
     switch (format.channelCount) {

@@ -4,13 +4,13 @@
 
 namespace qvapo {
 
-HRESULT reportFailure(HRESULT failure, [[maybe_unused]] std::source_location where) {
+HRESULT reportFailure(HRESULT failure, [[maybe_unused]] const char* file, [[maybe_unused]] int line) {
 #ifdef _WIN32
     if (IsDebuggerPresent()) {
-        char line[512];
-        std::snprintf(line, sizeof line, "%s(%u): failed with 0x%08lX\n", where.file_name(), where.line(),
+        char text[512];
+        std::snprintf(text, sizeof text, "%s(%d): failed with 0x%08lX\n", file, line,
                       static_cast<unsigned long>(failure));
-        OutputDebugStringA(line);
+        OutputDebugStringA(text);
     }
 #endif
     return failure;

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <source_location>
-
 #include "Platform/Windows.h"
 
 namespace qvapo {
 
 /// Tells an attached Windows debugger where a call failed, and returns the failure.
-HRESULT reportFailure(HRESULT failure, std::source_location where = std::source_location::current());
+HRESULT reportFailure(HRESULT failure, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 }  // namespace qvapo

@@ -209,15 +209,16 @@ private:
 }  // namespace
 
 bool AdjustChannelLayout(EfxFormat& format) {
-    const auto sameCount = std::ranges::equal_range(kLayouts, format.channelCount, {}, &Layout::channels);
-    if (sameCount.empty())
+    const Layout* first = std::ranges::lower_bound(kLayouts, format.channelCount, {}, &Layout::channels);
+    const Layout* end = std::ranges::upper_bound(kLayouts, format.channelCount, {}, &Layout::channels);
+    if (first == end)
         return false;
 
-    const Layout* current = std::ranges::find(sameCount, format.channelMask, &Layout::mask);
-    if (current == sameCount.end()) {
+    const Layout* current = std::ranges::find(first, end, format.channelMask, &Layout::mask);
+    if (current == end) {
         // An unlisted mask stands in for the only one of its count, or else skips the count.
-        const bool onlyOneMask = sameCount.size() == 2;
-        current = onlyOneMask ? sameCount.begin() : sameCount.end() - 1;
+        const bool onlyOneMask = end - first == 2;
+        current = onlyOneMask ? first : end - 1;
     }
     const Layout* next = current + 1;
     if (next == std::end(kLayouts))
