@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace qvapo {
 namespace {
 
-/// At pi the poles reach the unit circle. This keeps them inside at any gain, also in single precision.
+/// At pi the poles reach the unit circle, and beyond it they leave it.
 constexpr double kJustBelowPi = 0.995 * std::numbers::pi;
 
 // A shelf has its steepest slope at a relative width of an octave, and almost none at its widest.
@@ -15,6 +16,13 @@ constexpr double kOctaveWidth = 0.707;
 constexpr double kSlopeAtOctaveWidth = 1.4;
 constexpr double kWidestLowShelf = 4.172;
 constexpr double kWidestHighShelf = 1.4;
+
+/// Close to 0 Hz or to half the rate, rounding can put a pole outside the unit circle. This moves such a
+/// pole back by the least amount, and leaves every other `negA1` as it is.
+float stableNegA1(float negA1, float negA2) {
+    const auto limit = static_cast<float>(1.0 - negA2 - std::numeric_limits<float>::epsilon());
+    return std::clamp(negA1, -limit, limit);
+}
 
 }  // namespace
 
@@ -39,6 +47,7 @@ dsp_biquad_coefs eq_design_low_shelf(const eq_geometry& band, float gainDb) {
     const double slope = kSlopeAtOctaveWidth - (width / omega - kOctaveWidth) * kSlopePerWidth;
     dsp_biquad_coefs section;
     dsp_design_low_shelf(section, std::min(corner, kJustBelowPi), slope, gainDb);
+    section.negA1 = stableNegA1(section.negA1, section.negA2);
     return section;
 }
 
@@ -54,6 +63,7 @@ dsp_biquad_coefs eq_design_high_shelf(const eq_geometry& band, float gainDb) {
         kSlopeAtOctaveWidth - ((relativeWidth - kOctaveWidth) + relativeWidth - kOctaveWidth);
     dsp_biquad_coefs section;
     dsp_design_high_shelf(section, std::min(omega - kCornerPerWidth * width, kJustBelowPi), slope, gainDb);
+    section.negA1 = stableNegA1(section.negA1, section.negA2);
     return section;
 }
 
@@ -62,7 +72,7 @@ dsp_biquad_coefs eq_design_peak(const eq_geometry& band, float gainDb) {
     const float gain = dsp_db_to_linear(gainDb);
     const float t = band.tanHalfWidth / std::sqrt(gain);
     const float a = (t - 1.0f) / (t + 1.0f);
-    const float negA1 = (1.0f - a) * band.cosOmega;
+    const float negA1 = stableNegA1((1.0f - a) * band.cosOmega, a);
     return {.negA1 = negA1,
             .negA2 = a,
             .b0 = ((1.0f + gain) - (1.0f - gain) * a) * 0.5f,

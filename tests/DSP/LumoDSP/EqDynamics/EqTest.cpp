@@ -121,6 +121,16 @@ TEST_F(EqCore, DesignsAgainAfterASecondInitAndIsNeverSilentMeanwhile) {
     }
 }
 
+TEST_F(EqCore, ANarrowPeakAtHalfTheRateDoesNotRunAway) {
+    init({.type = EQ_TYPE_PEAKS, .bands = 1});
+    set({{EQ_ENABLE, 1}, {EQ_CENTRE_HZ, 24000}, {EQ_WIDTH_HZ, 1.1f}});
+    for (const float gainDb : {45.0f, 46.0f, 47.0f, 48.0f}) {
+        set({{EQ_GAIN_DB, gainDb}});
+        run(noise(1000 * kBlock, 1e-3));
+        EXPECT_LT(peak(run(Signal(kBlock))), 1.0) << gainDb;
+    }
+}
+
 TEST_F(EqCore, TheOverrideLeavesAllButPositionOneAlone) {
     init({.channelOverride = true});
     set({{EQ_ENABLE, 1}, {EQ_PREAMP_DB, 6}, {EQ_LAYOUT, DSP_LAYOUT_7_1}});
@@ -140,14 +150,14 @@ TEST_F(EqCore, FlushesOnlyDenormalHistory) {
 }
 
 TEST(EqDesign, EveryAcceptedSettingIsStable) {
-    for (const float rate : {8000.0f, 16000.0f, 48000.0f}) {
-        for (const float centreHz : {100.0f, 0.1f * rate, 0.42f * rate, 0.499f * rate}) {
-            for (const float widthHz : {1.0f, 500.0f, 4000.0f, 10000.0f, 12000.0f}) {
+    for (const float rate : {8000.0f, 16000.0f, 48000.0f, 192000.0f}) {
+        for (const float centreHz : {20.0f, 100.0f, 0.1f * rate, 0.42f * rate, 0.499f * rate, 0.5f * rate}) {
+            for (const float widthHz : {1.0f, 14.0f, 370.0f, 4000.0f, 10000.0f, 12000.0f}) {
                 eq_geometry band;
                 band.setCentre(centreHz * 6.2831855f / rate);
                 band.setWidth(widthHz * 6.2831855f / rate);
                 for (const auto design : {eq_design_low_shelf, eq_design_high_shelf, eq_design_peak}) {
-                    for (const float gainDb : {-48.0f, -6.0f, 6.0f, 48.0f}) {
+                    for (const float gainDb : {-48.0f, -6.0f, 6.0f, 46.0f, 48.0f}) {
                         const dsp_biquad_coefs c = design(band, gainDb);
                         EXPECT_TRUE(std::abs(c.negA2) < 1 && std::abs(c.negA1) < 1.0 - c.negA2)
                             << rate << " " << centreHz << " " << widthHz << " " << gainDb;

@@ -77,6 +77,20 @@ TEST(VolumeLeveller, SettlesOnItsCurve) {
     }
 }
 
+TEST(VolumeLeveller, GoesOnLevellingAfterASampleThatCannotBeMeasured) {
+    for (const float bad : {NAN, INFINITY, 1e30f}) {
+        Leveller leveller({{LEVELLER_ENABLE, 1}, {LEVELLER_CENTRE_ENABLE, 1}}, kFirm);
+        leveller.burstGainDb(0.03, 2);
+        Audio damaged(3, Signal(256));
+        damaged[0][5] = damaged[2][5] = bad;
+        leveller.process(damaged);
+
+        const Signal loud = bursts(0.2, 2);
+        const Signal output = leveller.process({loud, {}, Signal(loud.size())})[0];
+        EXPECT_NEAR(gainDbAround(1.75, output, loud), firmCurveDb(0.2, 37), 0.3) << bad;
+    }
+}
+
 TEST(VolumeLeveller, GatesLowerInTheGentleMode) {
     constexpr double kAmplitude = 0.0012;  // -61 dB
     const auto gainDb = [](const volume_leveller_config& config) {
