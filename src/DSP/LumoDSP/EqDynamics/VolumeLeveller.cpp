@@ -213,7 +213,8 @@ void volume_leveller_measure(volume_leveller_state& state, const band_table& io)
         for (size_t k = 0; k < state.subBlocks; ++k) {
             const float energy =
                 dsp_sum_of_squares(&filtered[k * state.subBlockFrames], state.subBlockFrames);
-            // What cannot be measured counts as silence; it would stay in the filter and the trackers for good.
+            // What cannot be measured counts as silence; it would stay in the filter and the trackers for
+            // good.
             if (std::isfinite(energy))
                 path.power[k] += weight * (energy * perFrame);
             else
