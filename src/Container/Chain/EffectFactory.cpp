@@ -9,6 +9,11 @@
 #include "Effects/Utility/SwapEfxMod.h"
 
 // Utility: mixers, rate conversion, dump and injection
+#include "Effects/Utility/DataDumpEfxMod.h"
+#include "Effects/Utility/DataInjectEfxMod.h"
+#include "Effects/Utility/GossettSmithSRCEfxMod.h"
+#include "Effects/Utility/SimpleMixEfxMod.h"
+#include "Effects/Utility/TestmixEfxMod.h"
 
 // Utility: fixed rates
 #include "Effects/Utility/FixedSrEfxMod.h"
@@ -145,16 +150,16 @@ constexpr Row kRows[] = {
     {EFXMOD_SILENCE_ON_FAILURE, make<CSilenceOnFailureEfxMod>},
 
     // Utility: mixers
-    {EFXNODE_TESTMIX, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_TESTMIX, make<CPassthruEfxMod>},
-    {EFXNODE_ORIM_SIMPLEMIX, make<CPassthruEfxMod>},
+    {EFXNODE_TESTMIX, make<CTestmixEfxMod>},
+    {EFXNODE_ORIM_TESTMIX, make<CTestmixEfxMod>},
+    {EFXNODE_ORIM_SIMPLEMIX, make<CSimpleMixEfxMod>},
 
     // Utility: band-limited rate conversion
-    {EFXMOD_GOSSETT_SMITH_SRC, make<CPassthruEfxMod>},
+    {EFXMOD_GOSSETT_SMITH_SRC, make<CGossettSmithSRCEfxMod>},
 
     // Utility: dump and injection
-    {EFXMOD_DATA_DUMP, make<CPassthruEfxMod>},
-    {EFXMOD_DATA_INJECT, make<CPassthruEfxMod>},
+    {EFXMOD_DATA_DUMP, make<CDataDumpEfxMod>},
+    {EFXMOD_DATA_INJECT, make<DataInjectEfxMod>},
 
     // Utility: fixed rates
     {EFXMOD_FIXED_SR_16K, makeFixedRate<16000>},

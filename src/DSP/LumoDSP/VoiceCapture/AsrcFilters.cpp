@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "DSP/Primitives/WindowedSinc.h"
+
 namespace qvapo {
 namespace {
 
@@ -44,8 +46,6 @@ constexpr double termFrequency(size_t term) {
 }
 constexpr double timeOf(size_t point) { return kHalfLength - static_cast<double>(point) / kPointsPerUnit; }
 
-double sinc(double x) { return x == 0 ? 1 : std::sin(pi * x) / (pi * x); }
-
 double dot(const Terms& a, const Terms& b) { return std::inner_product(a.begin(), a.end(), b.begin(), 0.0); }
 
 Terms valuesAt(size_t point) {
@@ -62,16 +62,6 @@ Terms responsesAt(double frequency) {
                                       sinc(2 * kHalfLength * (frequency + termFrequency(m))));
     }
     return responses;
-}
-
-double besselI0(double x) {
-    double sum = 1;
-    double term = 1;
-    for (int k = 1; k < 25; ++k) {
-        term *= x * x / (4.0 * k * k);
-        sum += term;
-    }
-    return sum;
 }
 
 /// The response of a Kaiser-windowed sinc, at any scale.

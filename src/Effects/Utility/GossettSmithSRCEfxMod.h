@@ -1,0 +1,22 @@
+#pragma once
+
+#include "DSP/LumoDSP/Utility/GsSrc.h"
+#include "Module/CoreEfxMod.h"
+
+namespace qvapo {
+
+/// Runs the first two channels through the rate converter. Its two rates are equal here, which leaves
+/// just the converter's low-pass. Streams outside 44.1 to 192 kHz pass untouched.
+class CGossettSmithSRCEfxMod final : public CCoreEfxMod {
+public:
+    CGossettSmithSRCEfxMod();
+
+private:
+    void configure() override;
+    bool isProcessing() const override;
+    void processBlock(const band_table& io) override;
+
+    GsSrcState core_;
+};
+
+}  // namespace qvapo

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Module/BaseEfxMod.h"
+#include "Module/Keys/CommonKeys.h"
+
+namespace qvapo {
+
+/// Folds the input down to those speakers of the output that are physically there, or to the front pair;
+/// the others stay silent. The stored output format is that effective one, and may change between blocks.
+///
+/// It learns its settings only from notifications. Each lock sends one for the speaker mask.
+class CSimpleMixEfxMod final : public ComDerived<CBaseAPOEfxMod, IAPOEfxModNotifySink> {
+public:
+    CSimpleMixEfxMod();
+
+    HRESULT OnPropertyChanged(PROPERTYKEY key, const PROPVARIANT* value, BOOL* stateChanged) override;
+    HRESULT ApplyPendingChanges() override { return UpdateMix(false); }
+
+    HRESULT SetFormats(EfxFormat in, EfxFormat out) override;
+    HRESULT GetSupportedInputFormats(EfxFormat proposed, FormatList& list) override;
+    HRESULT GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) override;
+    HRESULT Process(uint32_t frames, EfxBuffer& buffer) override;
+
+    /// Makes the pending values live, and rebuilds the mix if one has changed or `force` is set.
+    HRESULT UpdateMix(bool force);
+
+    /// Stores the formats, the output's with the effective speakers. If there are none, the old ones stay.
+    HRESULT SetMixFormats(EfxFormat in, EfxFormat out);
+
+private:
+    HRESULT prepare() override;
+    void release() override { input_ = {}; }
+
+    /// Whether a live value has changed.
+    bool commitSettings();
+
+    Setting<bool> frontPairOnly_{PKEY_QV_SharedEnable, false};
+    Setting<uint32_t> physicalSpeakers_{kPhysicalSpeakersKey, kMaskStereo};
+    uint32_t requestedMask_ = kMaskStereo;
+    WorkBuffer input_;
+};
+
+}  // namespace qvapo

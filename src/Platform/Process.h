@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qvapo {
+
+/// Starts the program that the first argument names, with no shell in between and with its standard
+/// output going to a new file, and waits for it. True if it ended with exit code 0.
+bool runProgram(std::vector<std::string> arguments, const std::filesystem::path& outputFile);
+
+}  // namespace qvapo
