@@ -85,6 +85,8 @@
 #include "Effects/VoiceEffects/VoiceFXEfxMod.h"
 
 // Pitch shift
+#include "Effects/Utility/BufferingMod.h"
+#include "Effects/VoiceEffects/PitchShiftEfxMod.h"
 
 namespace qvapo {
 namespace {
@@ -134,6 +136,12 @@ Module makeSpeakerFill(EngineInitData) {
     const auto fill = makeCom<CStereoSurround3EfxMod>();
     fill->SetMode(1);
     return fill;
+}
+
+Module makeBufferedPitchShift(EngineInitData) {
+    const auto buffering = makeCom<CBufferingMod>();
+    buffering->SetInnerModule(makeCom<CPitchShiftEfxMod>());
+    return buffering;
 }
 
 struct Row {
@@ -278,7 +286,7 @@ constexpr Row kRows[] = {
     {EFXNODE_ORIM_VOCAL_SUPPRESSOR, make<CVocalSuppressorEfxMod>},
 
     // Pitch shift
-    {EFXMOD_BUFFERED_PITCHSHIFT, make<CPassthruEfxMod>},
+    {EFXMOD_BUFFERED_PITCHSHIFT, makeBufferedPitchShift},
 };
 
 }  // namespace
