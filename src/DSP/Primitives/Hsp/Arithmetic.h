@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -93,6 +94,23 @@ inline bool isSilent(const float* in, uint32_t n) {
     for (size_t i = 0; i < n; ++i)
         signal |= signalBits(i);
     return signal == 0;
+}
+
+/// Below this a decaying value is set to 0: left alone it would turn denormal, and rounding would keep it so.
+constexpr float kFadedLevel = 1e-30f;
+
+inline bool hasFaded(float x) { return std::abs(x) < kFadedLevel; }
+
+/// Clears a float filter's history once all of it has faded. A signal multiplied by 0 holds negative zeros,
+/// so `isSilent` does not bring the filter to rest.
+template <typename State>
+void restIfFaded(State& state) {
+    using Fields = std::array<float, sizeof(State) / sizeof(float)>;
+    State atRest = state;
+    atRest.clearHistory();
+    if (std::ranges::equal(std::bit_cast<Fields>(state), std::bit_cast<Fields>(atRest),
+                           [](float now, float rest) { return hasFaded(now - rest); }))
+        state = atRest;
 }
 
 /// Adds a tiny offset with the given signs to every group of 8 samples that `n` reaches into.

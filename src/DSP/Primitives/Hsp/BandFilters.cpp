@@ -1,8 +1,7 @@
 // CHspSystem: two-band split and combine with polyphase all-pass half-band filters.
 
-#include <cmath>
-
 #include "DSP/Primitives/Float4.h"
+#include "DSP/Primitives/Hsp/Arithmetic.h"
 #include "DSP/Primitives/Hsp/HspSystem.h"
 
 namespace qvapo {
@@ -41,7 +40,7 @@ public:
 
 private:
     /// In silence a section with a coefficient above 0.5 would ring on in denormals for ever.
-    static float flushed(float x) { return std::abs(x) < 1e-30f ? 0 : x; }
+    static float flushed(float x) { return hsp::hasFaded(x) ? 0 : x; }
 
     std::array<Float4, Sections> coefs_;
     std::array<Float4, Sections> history_;

@@ -67,6 +67,8 @@ void processSideBySide(std::span<const HspCascade* const> lanes, uint32_t n) {
         for (size_t k = 0; k < lanes[lane]->count; ++k) {
             lanes[lane]->sections[k]->w1 = sections[k].w1[lane];
             lanes[lane]->sections[k]->w2 = sections[k].w2[lane];
+            if (hsp::hasFaded(sections[k].w1[lane]))
+                hsp::restIfFaded(*lanes[lane]->sections[k]);
         }
     }
 }

@@ -167,16 +167,13 @@ void CHspSystem::ScaleToTwoOutputs(float* first, float* second, const float* in,
 }
 
 void CHspSystem::PeakLimit(float* buf, uint32_t n, CHspLimiter1State& state) const {
-    // Left to decay in silence, the envelope would turn denormal and stay so.
-    constexpr float kSmallestEnvelope = 1e-30f;
-
     auto [attack, release, threshold, envelope] = state;
     for (size_t i = 0; i < n; ++i) {
         const float excess = std::abs(buf[i]) - envelope;
         envelope = (excess > 0 ? excess : 0) * attack + envelope * release;
         if (envelope > threshold)
             buf[i] = threshold * buf[i] / envelope;
-        else if (envelope < kSmallestEnvelope)
+        else if (envelope < kFadedLevel)
             envelope = 0;
     }
     state.envelope = envelope;

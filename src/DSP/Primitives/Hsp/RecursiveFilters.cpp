@@ -103,6 +103,10 @@ void runGroups(Sample* out, const Sample* in, uint32_t n, State& state, Step ste
             out[first + i] = static_cast<Sample>(step(local, in[first + i], static_cast<int32_t>(first + i)));
     }
     state = local;
+    if constexpr (std::is_same_v<Sample, float>) {
+        if (n != 0 && hasFaded(out[n - 1]))  // spares short blocks of signal the full test
+            restIfFaded(state);
+    }
 }
 
 template <typename Sample, typename State>

@@ -74,9 +74,11 @@ void decorrelation(float* out, float* meanPower1, float* meanPower2, float* mean
                    float memory, float floor, uint32_t size) {
     const uint32_t bins = size / 2;
     const auto smooth = [&](float* mean, const float* value) {
-        hsp::mapSamples(
-            mean, bins, [memory](float old, float x) { return memory * old + (1 - memory) * x; }, mean,
-            value);
+        const auto follow = [memory](float old, float x) {
+            const float next = memory * old + (1 - memory) * x;
+            return hsp::hasFaded(next) ? 0 : next;
+        };
+        hsp::mapSamples(mean, bins, follow, mean, value);
     };
     smooth(meanPower1, power1);
     smooth(meanPower2, power2);

@@ -38,5 +38,14 @@ TEST(Cascades, GiveTheSamplesOfOneSectionAfterAnother) {
     }
 }
 
+TEST(Cascades, ComeToRestWhenTheSignalIsMultipliedByZero) {
+    CHspIIR2State section{.w1 = 1};
+    section.SetPeakingEq(4, 0.02f, 2);
+    Signal samples(8192, -0.0f);
+    const HspCascade cascade{.samples = samples.data(), .sections = {&section}, .count = 1};
+    ProcessCascades({&cascade, 1}, samples.size());
+    EXPECT_EQ(std::pair(section.w1, section.w2), std::pair(0.0f, 0.0f));
+}
+
 }  // namespace
 }  // namespace qvapo::test

@@ -89,6 +89,13 @@ TEST(HspRecursiveFilters, ASilentBlockGivesZerosAndClearsTheHistory) {
     }
 }
 
+TEST(HspRecursiveFilters, ComeToRestWhenTheSignalIsMultipliedByZero) {
+    for (FixedFilter& f : fixedFilters()) {
+        run(f.filter, noise(16), 16);
+        EXPECT_THAT(tail(run(f.filter, Signal(2048, -0.0f), 64), 64), Each(0)) << f.name;
+    }
+}
+
 TEST(HspRecursiveFilters, OpenOnePolesPassAndClosedOnesMute) {
     const Signal in = ramp(4);
     Signal out(4);

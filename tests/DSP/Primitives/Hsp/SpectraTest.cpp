@@ -75,5 +75,14 @@ TEST(HspSpectra, DecorrelationKeepsSmoothingBelowItsFloor) {
     EXPECT_THAT(out, ElementsAre(1 - 5.0 / 20, 0));
 }
 
+TEST(HspSpectra, DecorrelationAveragesEndInExactZeros) {
+    float out = 0, power1 = 1, power2 = 1, crossRe = -1, crossIm = 1;
+    const float silent = 0;
+    for (int frame = 0; frame < 2000; ++frame)
+        kGeneric.ComputeSmoothedDecorrelation(&out, &power1, &power2, &crossRe, &crossIm, &silent, &silent,
+                                              &silent, &silent, 0.9f, 1e-3f, 2);
+    EXPECT_THAT((std::array{power1, power2, crossRe, crossIm}), Each(0));
+}
+
 }  // namespace
 }  // namespace qvapo::test
