@@ -77,7 +77,7 @@ void advanceClock(float& clock, float hop, float cyclesPerSample) {
 /// The move of the input's harmonic `m` to the position `target`.
 BandMove planMove(const VoiceFxState& state, uint32_t m, float target, bool wholeBins) {
     const float source = m * state.pitch.current;
-    const int sourceBin = static_cast<int>(source + 0.5f);
+    const int sourceBin = static_cast<int>(std::trunc(source + 0.5f));
     const float landing = target - (source - sourceBin);  // where that bin has to go
     int targetBin = static_cast<int>(landing) + 1;
     float fraction = targetBin - landing;
