@@ -24,6 +24,7 @@ if(WIN32)
   add_link_options(-static)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     add_compile_options(-mstackrealign)  # the audio engine calls in with a 4-byte aligned stack
+    add_compile_options(-faligned-new=8)  # the 32-bit heap aligns to 8 bytes, not the 16 that GCC assumes
   endif()
 endif()
 
