@@ -35,7 +35,8 @@ HRESULT CMatrixEncoderEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
 }
 
 void CMatrixEncoderEfxMod::mix(const LayoutBlock& block) {
-    if (isProcessing())
+    // Mono and stereo have no speaker in common: a copy by speaker would leave the stream silent.
+    if (isProcessing() || (block.inputMask & block.outputMask) == 0)
         encoder_.process(block);
     else
         dsp_copy_masked_channels(block.out.data(), block.in.data(), block.inputMask, kSpeakerSlots,

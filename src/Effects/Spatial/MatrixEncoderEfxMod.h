@@ -6,7 +6,7 @@
 namespace qvapo {
 
 /// Matrix-encodes surround sound for a stereo output, and mixes down for any other. While it is off it folds
-/// nothing: the speakers that the output lacks are lost.
+/// nothing: the speakers that the output lacks are lost, unless that would be all of them.
 class CMatrixEncoderEfxMod final : public CLayoutMixEfxMod {
 public:
     CMatrixEncoderEfxMod();

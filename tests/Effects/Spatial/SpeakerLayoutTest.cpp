@@ -126,6 +126,8 @@ TEST(MatrixEncoder, MixesPlainlyOtherwiseAndDoesNotFoldWhileOff) {
                                         {0, 0, 0, 0, 1, 0, kG},
                                         {0, 0, 0, 0, 0, 1, 0, kG}});
     expectMatrix(encoder(0x3F, 0x3, false), {{1}, {0, 1}}, 0);
+    expectMatrix(encoder(0x4, 0x3, false), {{1}, {1}}, 0);
+    expectMatrix(encoder(0x3, 0x4, false), {{1, 1}});
 }
 
 void expectUnchangedAfterLock(Chain& chain, Formats formats) {
