@@ -5,21 +5,18 @@
 #include "Container/Device/HardwareIds.h"
 #include "Container/Properties/StoreValue.h"
 #include "Module/Keys/DeviceKeys.h"
+#include "Platform/RegistryKey.h"
 
 namespace qvapo {
 namespace {
 
 /// The camera software may be a 32-bit or a 64-bit installation.
 bool cameraSoftwareInstalled() {
-    for (const REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zentari\\Web Cameras\\Audio FX", 0,
-                          KEY_QUERY_VALUE | view, &key) == ERROR_SUCCESS) {
-            RegCloseKey(key);
-            return true;
-        }
-    }
-    return false;
+    const auto existsIn = [](REGSAM view) {
+        return SUCCEEDED(RegistryKey().open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zentari\\Web Cameras\\Audio FX",
+                                            KEY_QUERY_VALUE | view));
+    };
+    return existsIn(KEY_WOW64_32KEY) || existsIn(KEY_WOW64_64KEY);
 }
 
 /// Where our cameras are installed, a microphone without a stream chain is taken for one of them.

@@ -11,9 +11,8 @@ public:
         inner_.outer_ = outer;
     }
 
-    ~InnerUnknown() override {
-        inner_.outer_ = nullptr;
-    }  // so that our reference is the inner object's again
+    // Detached first, so that releasing `reference_` counts on the inner object and not on the outer one.
+    ~InnerUnknown() override { inner_.outer_ = nullptr; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (!object || iid == iidOf<IUnknown>())

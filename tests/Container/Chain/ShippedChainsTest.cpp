@@ -52,6 +52,27 @@ TEST_P(ShippedChain, LocksAtTheUsualFormatsAndPassesSound) {
     }
 }
 
+// Several of these chains' modules refuse some pairs and keep the formats of an earlier lock.
+TEST(ShippedChains, TheGenericOnesConvertBetweenLayoutsFromOneLockToTheNext) {
+    using enum ContainerKind;
+    constexpr uint32_t kRate = 48000;
+    constexpr std::pair<uint32_t, uint32_t> kMasks[] = {{kMaskMono, kMaskStereo},
+                                                        {kMask7Point1, kMaskStereo},
+                                                        {kMaskStereo, kMask5Point1Side},
+                                                        {kMaskStereo, kMaskMono},
+                                                        {kMask5Point1, kMask7Point1}};
+    for (const ContainerKind kind : {SFX, GFX, MFX}) {
+        Chain chain({}, stereo(kRate), {}, {.kind = kind});
+        for (const auto& [from, to] : kMasks) {
+            SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << std::hex << ", 0x" << from
+                                            << " to 0x" << to);
+            chain.relock({layout(from, kRate), layout(to, kRate)});
+            const Audio input = noiseAudio(std::popcount(from), kRate / 10, 0.1);
+            EXPECT_NEAR(rmsDb(tail(chain.process(input)[0], kRate / 20)), rmsDb(input[0]), 12);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, ShippedChain, testing::ValuesIn(shippedChains()), [](const auto& test) {
     return "Template" + std::to_string(test.param.row.templateId);
 });
