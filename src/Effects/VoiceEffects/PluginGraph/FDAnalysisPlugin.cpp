@@ -11,7 +11,7 @@ namespace {
 /// The part of its distance from the sync source that a follower makes up with each hop.
 constexpr double kSyncGain = 0.1;
 
-uint32_t samplesIn(float ms, float rate) { return static_cast<uint32_t>(ms * rate * 0.001 + 0.5); }
+uint32_t samplesIn(float ms, float rate) { return static_cast<uint32_t>(std::lround(ms * rate * 0.001)); }
 
 uint32_t fullFrameSize(float rate) {
     return rate >= 44100 ? 4096 : rate >= 22050 ? 2048 : rate >= 11025 ? 1024 : 512;
