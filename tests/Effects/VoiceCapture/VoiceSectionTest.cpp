@@ -47,6 +47,17 @@ TEST(VoiceSection, KeepsThePitchAtOtherFormats) {
     }
 }
 
+// Between the converters, two pulls in three bring nothing, which must not advance any module's state.
+TEST(VoiceSection, SpectralModulesTouchNothingWhileAPullIsPending) {
+    Chain chain({EFXMOD_ASRC_IN, EFXMOD_FIXED_SR_16K, EFXMOD_STFT, EFXNODE_ORIM_MICBEAMPLUS, EFXMOD_ISTFT,
+                 EFXMOD_ASRC_OUT, EFXMOD_SILENCE_ON_FAILURE},
+                stereo(48000), kBeamOn);
+    const Signal tone = sine(1010, 48000, 3 * 48000, 0.2);
+    const Signal output = chain.process({tone, tone})[0];
+    EXPECT_GT(deepestDipDb(output, 1, 48000), -0.5);
+    EXPECT_LT(distortionAndNoiseDb(tail(output, 24000), 1010, 48000), -40);
+}
+
 TEST(VoiceSection, FollowsTheSwitchOnlyAtLock) {
     const Audio input = leftTone(12000, 48000, 0.3);  // which 16 kHz cannot carry
     Chain chain(kSection, stereo(48000));

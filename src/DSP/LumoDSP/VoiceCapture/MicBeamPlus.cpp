@@ -9,6 +9,7 @@
 #include "DSP/LumoDSP/VoiceCapture/MicBeamPlusPhase.h"
 #include "DSP/LumoDSP/VoiceCapture/MicBeamPlusTracking.h"
 #include "DSP/Primitives/Fft.h"
+#include "DSP/Primitives/FlushToZero.h"
 #include "DSP/Primitives/Kernels.h"
 #include "DSP/Primitives/VectorKernels.h"
 
@@ -18,7 +19,8 @@ namespace {
 constexpr std::array<param_range, MICBEAM_PLUS_PARAM_COUNT> kRanges{
     {{0, 1}, {0.01f, 0.25f}, {20, 180}, {20, 60}, {-20, 6}, {1, 2}}};
 
-constexpr float kReferenceHopSeconds = 0.032f;
+// Not in seconds: 0.032 is no float, and its error would cost a run one bin at 24 and 48 kHz.
+constexpr float kReferenceHopMs = 32;
 constexpr float kSecondsPerMetre = 0.0029386526f;  // of sound, at 340.29 m/s
 constexpr float kDelayMargin = 1.12f;
 constexpr float kSine10Degrees = 0.17364819f;
@@ -36,7 +38,7 @@ MicBeamPlusConfig makeConfig(float rate, uint32_t fftSize) {
     const auto binOf = [&](float hz) { return static_cast<int32_t>(size * hz / rate); };
 
     // The factors below are those of the reference hop; this keeps their time constants at any other.
-    const float hopRatio = kReferenceHopSeconds * rate / (size / 2);
+    const float hopRatio = kReferenceHopMs * rate / (1000 * size / 2);
     const auto perHop = [&](float share) { return share / ((1 - share) * hopRatio + share); };
     return {
         .sampleRate = rate,
@@ -188,6 +190,7 @@ void micbeam_plus_process(MicBeamPlusState& state, const band_table& io) {
         return;
     }
 
+    const ScopedFlushToZero flush;  // the smoothed spectra of a microphone that has fallen silent
     micbeam_plus_age_tracks(state);
     micbeam_plus_analyze_cross_spectrum(state, io);
     micbeam_plus_find_coherent_runs(state);

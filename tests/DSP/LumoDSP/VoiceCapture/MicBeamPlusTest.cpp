@@ -80,6 +80,32 @@ TEST(MicBeamPlus, DerivesItsConstantsAndChecksItsParameters) {
     EXPECT_EQ(micbeam_plus_set_param(listener.state, MICBEAM_PLUS_SPACING, 0.005f), CORE_OUT_OF_RANGE);
 }
 
+TEST(MicBeamPlus, ScalesItsRunsWithTheHop) {
+    MicBeamPlusState state;
+    for (const auto& [rate, shortest, longest] :
+         {std::tuple{8000u, 3, 9}, {24000u, 2, 6}, {32000u, 2, 4}, {44100u, 2, 3}, {48000u, 2, 3}}) {
+        micbeam_plus_init(state, {.sampleRate = rate}, voiceFftSize(rate));
+        EXPECT_EQ(std::pair(state.config.minRun, state.config.maxRun), std::pair(shortest, longest)) << rate;
+    }
+}
+
+TEST(MicBeamPlus, KeepsNoDenormalsOfAMicrophoneThatFallsSilent) {
+    Listener listener;
+    listener.hearDelay(1, 1);
+    Signal re(kBins, 1), im(kBins), silence(kBins);
+    const ChannelSet real{re.data(), silence.data()}, imaginary{im.data(), silence.data()};
+    Audio out(4, Signal(kBins));
+    for (int hop = 0; hop < 200; ++hop) {
+        micbeam_plus_process(listener.state, {.in = real,
+                                              .inAux = imaginary,
+                                              .out = {out[0].data(), out[1].data()},
+                                              .outAux = {out[2].data(), out[3].data()}});
+    }
+    const MicBeamPlusScene& scene = listener.state.scene;
+    for (const MicBeamBins& bins : {scene.power1, scene.crossRe, scene.crossIm})
+        EXPECT_EQ(std::ranges::count(bins, FP_SUBNORMAL, [](float x) { return std::fpclassify(x); }), 0);
+}
+
 TEST(MicBeamPlus, GivesEachDirectionItsTrackAndForgetsThemInSilence) {
     for (const auto& [delay, index] : {std::pair{0.0, kTargetTrack},
                                        {-0.5, kTargetTrack},
