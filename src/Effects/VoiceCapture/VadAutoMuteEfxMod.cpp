@@ -1,6 +1,7 @@
 #include "Effects/VoiceCapture/VadAutoMuteEfxMod.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Effects/VoiceCapture/SettingsTrace.h"
 #include "Module/Keys/VoiceCaptureKeys.h"
@@ -68,14 +69,15 @@ void CVADAutoMuteEfxMod::apply() {
 }
 
 HRESULT CVADAutoMuteEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
-    if (publishes_ && active() && properties_)
-        status_.open(*properties_);
+    mayOpen_ = publishes_ && properties_;
     return CSpectralEfxMod::Process(frames, buffer);
 }
 
 void CVADAutoMuteEfxMod::processSpectra(const band_table& io) {
+    if (std::exchange(mayOpen_, false))
+        status_.OpenStatusMapping(*properties_);
     vad_process(core_, io);
-    status_.publish(!core_.muted);
+    status_.PublishStatus(!core_.muted);
 }
 
 }  // namespace qvapo

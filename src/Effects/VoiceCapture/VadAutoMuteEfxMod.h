@@ -10,7 +10,7 @@ namespace qvapo {
 ///
 /// Its status variant also tells control software, hop by hop, whether there is a voice. That software
 /// may start at any time, so while the section is not open the variant reads two properties and tries to
-/// open it in every call, on the processing thread.
+/// open it in every call that brings audio, on the processing thread.
 class CVADAutoMuteEfxMod final : public CSpectralEfxMod {
 public:
     explicit CVADAutoMuteEfxMod(uint32_t variant = 0);
@@ -26,12 +26,13 @@ private:
     void onSpeakerModeChange(uint32_t previous, uint32_t mode) override;
     void configure() override;
     void apply() override;
-    void release() override { status_.close(); }
+    void release() override { status_.CloseStatusMapping(); }
     void processSpectra(const band_table& io) override;
 
     /// The detector's parameters after its switch, in their order, which is that of the property ids.
     std::array<Setting<float>, VAD_PARAM_COUNT - 1> parameters_;
     bool publishes_ = false;
+    bool mayOpen_ = false;  ///< until the first hop of a call has tried
     core_config config_;
     VadState core_;
     VadStatusSection status_;

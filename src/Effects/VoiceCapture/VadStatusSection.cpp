@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 #include "Module/Keys/VoiceCaptureKeys.h"
 #include "Module/PropertyValues.h"
@@ -27,7 +28,7 @@ std::wstring sectionName(IAPOPropertyMgr& properties) {
 
 }  // namespace
 
-void VadStatusSection::open(IAPOPropertyMgr& properties) noexcept {
+void VadStatusSection::OpenStatusMapping(IAPOPropertyMgr& properties) noexcept {
     if (view_)
         return;
     guarded([&] {
@@ -44,13 +45,13 @@ void VadStatusSection::open(IAPOPropertyMgr& properties) noexcept {
     });
 }
 
-void VadStatusSection::publish(bool voicePresent) {
+void VadStatusSection::PublishStatus(bool voicePresent) {
     if (!view_)
         return;
     const uint32_t heartbeat = std::atomic_ref(view_->heartbeat).load(std::memory_order_relaxed);
     staleCalls_ = std::exchange(lastHeartbeat_, heartbeat) == heartbeat ? staleCalls_ + 1 : 0;
     if (staleCalls_ > kMaxStaleCalls)
-        return close();
+        return CloseStatusMapping();
     std::atomic_ref(view_->voicePresent).store(voicePresent, std::memory_order_relaxed);
     std::atomic_ref(view_->publications).store(++publications_, std::memory_order_release);
 }

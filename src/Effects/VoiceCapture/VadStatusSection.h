@@ -22,12 +22,12 @@ static_assert(sizeof(VadStatus) == 76);
 class VadStatusSection {
 public:
     /// Unless it is open already: opens the section if the endpoint announces it and it exists.
-    void open(IAPOPropertyMgr& properties) noexcept;
-    void close() { *this = {}; }
+    void OpenStatusMapping(IAPOPropertyMgr& properties) noexcept;
+    void CloseStatusMapping() { *this = {}; }
 
     /// Does nothing while closed. Closes after 100 calls without a heartbeat, so that a section whose
     /// creator has gone can disappear.
-    void publish(bool voicePresent);
+    void PublishStatus(bool voicePresent);
 
 private:
     struct Unmapper {

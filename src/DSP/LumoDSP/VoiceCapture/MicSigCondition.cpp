@@ -30,7 +30,11 @@ void designFor(MicSigConditionState& state, uint32_t index) {
             });
         case MIC_LEFT_GAIN_DB: state.channels[0].gain = dsp_db_to_linear(value); break;
         case MIC_RIGHT_GAIN_DB: state.channels[1].gain = dsp_db_to_linear(value); break;
-        default: state.calibrationBlocks = 0; state.ratioSum = 0;
+        case MIC_CALIBRATE:
+            state.calibrationBlocks = 0;
+            state.ratioSum = 0;
+            break;
+        default: break;
     }
 }
 
