@@ -9,14 +9,14 @@ namespace qvapo {
 /// The thread belongs to the audio engine, so its mode is put back afterwards.
 class ScopedFlushToZero {
 public:
-    ScopedFlushToZero() { _mm_setcsr(saved_ | _MM_FLUSH_ZERO_ON); }
-    ~ScopedFlushToZero() { _mm_setcsr(saved_); }
+    ScopedFlushToZero() { _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON); }
+    ~ScopedFlushToZero() { _MM_SET_FLUSH_ZERO_MODE(saved_); }
 
     ScopedFlushToZero(const ScopedFlushToZero&) = delete;
     ScopedFlushToZero& operator=(const ScopedFlushToZero&) = delete;
 
 private:
-    unsigned saved_ = _mm_getcsr();
+    unsigned saved_ = _MM_GET_FLUSH_ZERO_MODE();
 };
 
 }  // namespace qvapo

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "DSP/Primitives/FlushToZero.h"
 #include "DSP/Primitives/Hsp/HspSystem.h"
 #include "DSP/Primitives/Kernels.h"
 #include "Module/Keys/SpatialKeys.h"
@@ -199,7 +198,6 @@ HRESULT CSurroundHostEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     if (inFormat_.channelCount == 1)
         in.channels.fill(input_.descriptor().data[0]);
 
-    const ScopedFlushToZero noDenormals;
     const Route route = chooseRoute();
     for (uint32_t left = frames; left >= kBlockFrames; left -= kBlockFrames) {
         renderBlock(route, out, in);

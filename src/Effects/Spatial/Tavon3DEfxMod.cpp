@@ -5,7 +5,6 @@
 #include "DSP/LumoDSP/EqDynamics/VolumeLeveller.h"
 #include "DSP/LumoDSP/Spatial/Surround3d/OutputStage.h"
 #include "DSP/LumoDSP/Spatial/Surround3d/Surround3d.h"
-#include "DSP/Primitives/FlushToZero.h"
 #include "Module/EffectTypes.h"
 #include "Module/Keys/SpatialKeys.h"
 #include "Module/SpeakerConfig.h"
@@ -279,7 +278,6 @@ HRESULT CTavon3DEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     for (ChannelSet& band : io.inBand)
         band = byPosition(band, inFormat_.channelCount);
 
-    const ScopedFlushToZero flushToZero;
     for (uint32_t done = 0; done < buffer.frames; done += kBlockFrames) {
         engine_->processBlock(io);
         AdvanceChannelPointers8(kChannelPositions, io, kBlockFrames);

@@ -7,7 +7,6 @@
 #include "DSP/LumoDSP/Spatial/BassLevels.h"
 #include "DSP/LumoDSP/Spatial/BassMixers.h"
 #include "DSP/LumoDSP/Spatial/SpeakerMasks.h"
-#include "DSP/Primitives/FlushToZero.h"
 
 namespace qvapo {
 namespace {
@@ -131,7 +130,6 @@ void CBassManager::RedirectToLfe(const _AUDIOBUFFER& buffer) {
     float* const bass = buffer.channels[kLowFrequency];
     if (!bass)
         return;
-    const ScopedFlushToZero noDenormals;
     dsp_buffer_scale(bass, bass, kLfeInputGain, buffer.frames);
     forEachSpeaker(withoutLfe(sourceFormat_.channelMask), [&](size_t slot) {
         if (buffer.channels[slot])

@@ -1,7 +1,6 @@
 #include "Effects/VoiceEffects/Reverb/ReverbEngine.h"
 
 #include "DSP/Primitives/Float4.h"
-#include "DSP/Primitives/FlushToZero.h"
 #include "Effects/VoiceEffects/Reverb/SampleCounts.h"
 
 namespace qvapo {
@@ -85,7 +84,6 @@ bool CFloatReverbDspEngine::Process(const float* in, bool hasInput, const Reverb
                                     uint32_t n) {
     if (!memory_ || !isReverbBlock(n))
         return false;
-    const ScopedFlushToZero flush;  // the combs, the echo and the diffuser have no bias to protect them
     if (pending_ && fading_ == kNoComponent)
         startCrossfade();
     ProcessBlock(in, hasInput, outputs, n);

@@ -2,7 +2,6 @@
 
 #include "DSP/LumoDSP/VoiceCapture/Aec/AecAdaptation.h"
 #include "DSP/Primitives/Fft.h"
-#include "DSP/Primitives/FlushToZero.h"
 #include "DSP/Primitives/VectorKernels.h"
 
 namespace qvapo {
@@ -127,7 +126,6 @@ void processHop(AecState& state, const band_table& io, size_t offset) {
 }  // namespace
 
 void aec_process(AecState& state, const band_table& io) {
-    const ScopedFlushToZero flushToZero;
     aec_apply_params(state);
     state.suppressing = false;
     const size_t frames = state.blockFrames - state.blockFrames % state.bins();

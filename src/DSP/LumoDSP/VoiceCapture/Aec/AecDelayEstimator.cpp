@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "DSP/LumoDSP/VoiceCapture/Aec/AecRing.h"
-#include "DSP/Primitives/FlushToZero.h"
 
 namespace qvapo {
 namespace {
@@ -200,7 +199,6 @@ bool aec_stage2_correlate(AecStage2State& state, std::span<const float> micropho
 }
 
 void aec_stage2_process(AecStage2State& state, const band_table& io) {
-    const ScopedFlushToZero flushToZero;
     aec_stage2_apply_params(state);
     for (size_t done = 0; done < state.blockFrames && state.live[STAGE2_RUN_STATE] >= STAGE2_SEARCHING;) {
         const size_t n = std::min(state.blockFrames - done, AecStage2State::kSubBlock);
