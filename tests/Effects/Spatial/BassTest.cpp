@@ -135,6 +135,24 @@ TEST(BassManagement, CrossesOverToTheLfe) {
     EXPECT_NEAR(chain.gainDbAt(40, kLowFrequency, kLowFrequency), 9.47, 0.05);
 }
 
+TEST(BassManagement, TreatsTheLastSpeakersLikeTheOthers) {
+    // The back centre shares a position of the core with the left side speaker.
+    for (const auto& [mask, slot] : {std::pair{kMask6Point1, kBackCentre},
+                                     {kMask6Point1Side, kBackCentre},
+                                     {kMask5Point1Side, kSideLeft},
+                                     {kMask7Point1, kSideRight}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << mask);
+        const size_t channel = std::popcount(mask & (speakerBit(slot) - 1));
+        Chain chain = managed(layout(mask, kRate));
+        EXPECT_NEAR(chain.gainDbAt(40, channel, channel), -12.3, 0.05);
+        EXPECT_NEAR(chain.gainDbAt(40, channel, kLowFrequency), -15.53, 0.05);
+
+        chain.set(kFullRangeSpeakersKey, kMaskStereo | speakerBit(slot));
+        EXPECT_NEAR(chain.gainDbAt(40, channel, channel), 0, 0.001);
+        EXPECT_LT(chain.gainDbAt(40, channel, kLowFrequency), -100);
+    }
+}
+
 TEST(BassManagement, UsesTheFrontPairWhereThereIsNoLfeSpeaker) {
     Chain quad = managed(layout(kMaskQuad, kRate));
     EXPECT_NEAR(quad.gainDbAt(40, 2, 1), -15.53 + 10.5, 0.05);

@@ -89,7 +89,7 @@ void collectBass(bass_mgmt_state& s, const band_table& io, float* bass) {
 }
 
 void filterSpeakers(bass_mgmt_state& s, const band_table& io) {
-    forEachSpeaker(withoutLfe(s.layout->speakerBits), [&](size_t p) {
+    forEachSpeaker(withoutLfe(s.layout->slotMask), [&](size_t p) {
         if (p >= kChannelPositions || !io.in[p] || !io.out[p])
             return;
         if (s.redirected[p]) {
