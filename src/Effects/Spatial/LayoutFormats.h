@@ -15,7 +15,8 @@ inline bool differOnlyInLayout(const EfxFormat& in, const EfxFormat& out) {
 }
 
 /// Makes `list` these layouts, as per-channel float at one rate.
-inline HRESULT offerLayouts(uint32_t sampleRate, std::initializer_list<uint32_t> masks, FormatList& list) {
+template <class Masks = std::initializer_list<uint32_t>>
+HRESULT offerLayouts(uint32_t sampleRate, const Masks& masks, FormatList& list) {
     list = {};
     for (const uint32_t mask : masks)
         list.formats.push_back({.sampleRate = sampleRate,

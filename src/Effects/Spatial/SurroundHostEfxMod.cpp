@@ -5,6 +5,7 @@
 
 #include "DSP/Primitives/Hsp/HspSystem.h"
 #include "DSP/Primitives/Kernels.h"
+#include "Effects/Spatial/LayoutFormats.h"
 #include "Module/Keys/SpatialKeys.h"
 #include "Module/StreamingBlocks.h"
 
@@ -64,17 +65,12 @@ HRESULT CSurroundHostEfxMod::listLayouts(std::span<const uint32_t> masks, const 
         }
         return E_FAIL;
     }
-    for (const uint32_t mask : masks)
-        list.formats.push_back({proposed.sampleRate, CountChannels(mask), mask, false, 32});
-    return S_OK;
+    return offerLayouts(proposed.sampleRate, masks, list);
 }
 
 HRESULT CSurroundHostEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
     const bool named = out.channelMask != 0 && (in.channelMask != 0 || out.channelCount == 1);
-    if (!named || in.sampleRate != out.sampleRate || in.interleaved || out.interleaved ||
-        in.isAc3 != out.isAc3)
-        return E_FAIL;
-    return storeFormats(in, out);
+    return named && differOnlyInLayout(in, out) ? storeFormats(in, out) : E_FAIL;
 }
 
 HRESULT CSurroundHostEfxMod::reserve() {

@@ -8,7 +8,6 @@
 namespace qvapo {
 namespace {
 
-constexpr float kMinus3dB = 0.70710677f;
 constexpr float kTopGain = 0.5f;  // into each of four speakers
 
 // A side speaker stands nearer to the back speaker of 5.1 than to the front one.

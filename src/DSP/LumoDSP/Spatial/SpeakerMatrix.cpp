@@ -9,7 +9,6 @@ namespace qvapo {
 namespace {
 
 constexpr float kPhantomGain = 0.707f;
-constexpr float kMinus3Db = 0.70710677f;
 
 /// The speakers of one corner of the room. The centres belong to both corners beside them.
 using Corner = std::array<SpeakerSlot, 3>;
@@ -113,7 +112,7 @@ SpeakerFill SpeakerFill::forLevel(int32_t percent) {
 }
 
 SpeakerFill SpeakerFill::unity() {
-    return {.frontCentre = kMinus3Db, .backCentre = kMinus3Db, .topStandsIn = false};
+    return {.frontCentre = kMinus3dB, .backCentre = kMinus3dB, .topStandsIn = false};
 }
 
 void passAndFoldSpeakers(const LayoutBlock& block, float sharedGain) {
