@@ -60,6 +60,14 @@ EfxBuffer MapChannelBuffers(const EfxFormat& format, float* base, const PlaneSiz
     return buffer;
 }
 
+void repeatAtPositionZero(EfxBuffer& mono) {
+    forEachChannel(mono, [&](size_t slot, float*) {
+        mono.compactAux[0] = mono.aux[0] = mono.aux[slot];
+        for (size_t band = 0; band < kUpperBands; ++band)
+            mono.compactBand[band][0] = mono.band[band][0] = mono.band[band][slot];
+    });
+}
+
 ChannelList::ChannelList(const EfxBuffer& buffer, uint32_t onlyInMask) {
     forEachChannel(buffer, [&](size_t slot, float* samples) {
         if (onlyInMask & speakerBit(slot))

@@ -48,6 +48,9 @@ struct PlaneSizes {
 /// Lays out `base`, which holds channelCount x floatsPerChannel() floats, channel after channel.
 EfxBuffer MapChannelBuffers(const EfxFormat& format, float* base, const PlaneSizes& planes);
 
+/// Cores look for a lone channel at position 0, where MapChannelBuffers() repeats only its main plane.
+void repeatAtPositionZero(EfxBuffer& mono);
+
 /// Calls visit(slot, samples) once for each channel that the buffer has, in slot order.
 template <class Visit>
 void forEachChannel(const EfxBuffer& buffer, Visit visit) {

@@ -66,6 +66,9 @@ EfxFormat CopyFormatFillMask(const EfxFormat& source, const EfxFormat& reference
 /// 44100 or 48000 for twice, four and eight times these rates; any other rate as it is.
 uint32_t BaseSampleRate(uint32_t rate);
 
+/// The rates that most playback effects have filters for.
+constexpr bool isPlaybackRate(uint32_t rate) { return rate >= 44100 && rate <= 192000; }
+
 /// How many times 44100 goes into a rate, and at least 1.
 uint32_t SampleRateMultiple(uint32_t rate);
 

@@ -19,15 +19,6 @@ ChannelSet pointersTo(Store& store) {
     return set;
 }
 
-/// Cores look for a lone channel at position 0, where only its main plane is repeated so far.
-void repeatAtPositionZero(EfxBuffer& mono) {
-    forEachChannel(mono, [&](size_t slot, float*) {
-        mono.compactAux[0] = mono.aux[0] = mono.aux[slot];
-        for (size_t band = 0; band < kUpperBands; ++band)
-            mono.compactBand[band][0] = mono.band[band][0] = mono.band[band][slot];
-    });
-}
-
 }  // namespace
 
 CBandEfxMod::CBandEfxMod(uint32_t blockSize, const Key<bool>& enableKey)

@@ -8,8 +8,6 @@
 namespace qvapo {
 namespace {
 
-constexpr uint32_t kMinSampleRate = 44100;
-constexpr uint32_t kMaxSampleRate = 192000;
 constexpr uint32_t kStartSampleRate = 48000;
 constexpr uint32_t kChannels = 2;
 
@@ -43,9 +41,7 @@ HRESULT CDunorEfxMod::GetSupportedOutputFormats(EfxFormat proposed, FormatList& 
     return result;
 }
 
-bool CDunorEfxMod::isProcessing() const {
-    return active() && inFormat_.sampleRate >= kMinSampleRate && inFormat_.sampleRate <= kMaxSampleRate;
-}
+bool CDunorEfxMod::isProcessing() const { return active() && isPlaybackRate(inFormat_.sampleRate); }
 
 void CDunorEfxMod::processBlock(std::span<float* const> channels) {
     _AUDIOBUFFER block{.frames = blockSize_};

@@ -4,17 +4,15 @@
 #include <cmath>
 
 #include "DSP/Primitives/Kernels.h"
-#include "Effects/EqDynamics/SpeakerEfxMod.h"
+#include "Module/EffectTypes.h"
 #include "Module/Keys/EqDynamicsKeys.h"
 #include "Module/StreamingBlocks.h"
 
 namespace qvapo {
 namespace {
 
-bool hasUsableGain(int32_t level) {
-    const float gain = CMultiBandEQEfxMod::CentibelToGain(level);
-    return std::isfinite(gain) && gain > 0.0f;
-}
+/// A denormal gain would be 0 on the processing thread, and the solver takes its logarithm.
+bool hasUsableGain(int32_t level) { return std::isnormal(CMultiBandEQEfxMod::CentibelToGain(level)); }
 
 /// Half a dB either way counts as flat, which costs nothing to process.
 float snapToFlat(float gain) { return gain > 0.944f && gain < 1.06f ? 1.0f : gain; }

@@ -4,9 +4,6 @@
 
 namespace qvapo {
 
-/// The rates that the speaker effects have filters for.
-constexpr bool isPlaybackRate(uint32_t sampleRate) { return sampleRate >= 44100 && sampleRate <= 192000; }
-
 /// A core that works on two speakers or more, in blocks of 128 frames, laid out by the speaker mode.
 class CSpeakerEfxMod : public CCoreEfxMod {
 protected:

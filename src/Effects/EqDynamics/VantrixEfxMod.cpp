@@ -1,6 +1,6 @@
 #include "Effects/EqDynamics/VantrixEfxMod.h"
 
-#include "Effects/EqDynamics/SpeakerEfxMod.h"
+#include "Module/EffectTypes.h"
 #include "Module/Keys/EqDynamicsKeys.h"
 #include "Module/StreamingBlocks.h"
 

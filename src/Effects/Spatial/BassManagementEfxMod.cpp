@@ -10,9 +10,6 @@
 namespace qvapo {
 namespace {
 
-constexpr uint32_t kMinSampleRate = 44100;
-constexpr uint32_t kMaxSampleRate = 192000;
-
 /// Far above 120 dB the filters would overflow, and never recover.
 bool isGain(int32_t hundredthsOfDb) { return hundredthsOfDb <= 12000; }
 
@@ -95,7 +92,7 @@ HRESULT CBassManagementEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
         return result;
 
     const SpeakerSet channels = buffer.realChannels();
-    if (inFormat_.sampleRate >= kMinSampleRate && inFormat_.sampleRate <= kMaxSampleRate)
+    if (isPlaybackRate(inFormat_.sampleRate))
         treatSmallSpeakers({.status = 1, .frames = kChunkFrames, .channels = channels}, frames);
     if (limiting_ && channels[kLowFrequency])
         limitLfe(channels[kLowFrequency], frames);

@@ -9,9 +9,6 @@
 namespace qvapo {
 namespace {
 
-constexpr uint32_t kMinSampleRate = 44100;
-constexpr uint32_t kMaxSampleRate = 192000;
-
 constexpr float kLevelPerPercent = 0.01f;
 constexpr float kLevelPerBoostStep = 1.0f / 12;
 
@@ -161,7 +158,7 @@ void CBassMgmtEfxMod::apply() {
 }
 
 bool CBassMgmtEfxMod::isProcessing() const {
-    const bool rateFits = outFormat_.sampleRate >= kMinSampleRate && outFormat_.sampleRate <= kMaxSampleRate;
+    const bool rateFits = isPlaybackRate(outFormat_.sampleRate);
     return liveSwitches() != Switches{} && rateFits && mayProcessRate() && outFormat_.channelCount > 1;
 }
 

@@ -13,8 +13,6 @@ namespace qvapo {
 namespace {
 
 constexpr uint32_t kBlockDuration = 6667;  // a block at 192 kHz, in units of 100 ns
-constexpr uint32_t kLowestRate = 44100;
-constexpr uint32_t kHighestRate = 192000;
 constexpr uint32_t kBandSplitGeneration = 3;
 
 constexpr std::array kInputLayouts{kMaskMono,    kMaskStereo,  kMaskQuad,        kMask5Point1Side,
@@ -170,7 +168,7 @@ bool CSurroundHostEfxMod::NeedsProcessing() const {
 CSurroundHostEfxMod::Route CSurroundHostEfxMod::chooseRoute() const {
     if (CountChannels(processingMask()) == 1)
         return Route::SumToMono;
-    if (inFormat_.sampleRate < kLowestRate || inFormat_.sampleRate > kHighestRate)
+    if (!isPlaybackRate(inFormat_.sampleRate))
         return Route::Copy;
     CSurroundEngine& engine = renderers_->engine;
     if (engine.primary())

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "DSP/LumoDSP/EqDynamics/VolumeLeveller.h"
+#include "DSP/LumoDSP/Spatial/SpeakerMasks.h"
 #include "DSP/LumoDSP/Spatial/Surround3d/OutputStage.h"
 #include "DSP/LumoDSP/Spatial/Surround3d/Surround3d.h"
 #include "Module/EffectTypes.h"
@@ -13,22 +14,19 @@ namespace qvapo {
 namespace {
 
 constexpr uint32_t kBlockFrames = 128;
-constexpr uint32_t kLowestRate = 44100;
-constexpr uint32_t kHighestRate = 192000;
 
 /// The output mode that tells of a 5.1 encoder further down the chain.
 constexpr uint32_t kOutputModeEncoded = 1;
 
-constexpr uint32_t kMask7Point1Wide = 0xFF;
+constexpr uint32_t kRenderModeQuiet = 2;
+constexpr float kQuietReferenceDb = -6.0f;
+
 constexpr std::array kMasks{kMaskMono,     kMaskStereo,  kMask3Point0, kMask3Point1, kMaskQuad,
                             kMaskSurround, kMask5Point1, kMask6Point1, kMask7Point1, kMask7Point1Wide};
 
 /// A plane of the input by channel position, with a mono signal in both front positions.
 ChannelSet byPosition(const ChannelSet& plane, uint32_t channelCount) {
-    if (channelCount != 1)
-        return plane;
-    float* const mono = plane[surround3d::kFC] ? plane[surround3d::kFC] : plane[surround3d::kFL];
-    return {mono, mono};
+    return channelCount == 1 ? ChannelSet{plane[0], plane[0]} : plane;
 }
 
 void copyOrClear(float* out, const float* in, uint32_t frames) {
@@ -124,8 +122,8 @@ HRESULT CTavon3DEfxMod::SetOstraMode(uint32_t gameListening) {
 }
 
 HRESULT CTavon3DEfxMod::SetRenderMode(uint32_t mode) {
-    if (mode == 2)
-        referenceDb_ = -6.0f;
+    if (mode == kRenderModeQuiet)
+        referenceDb_ = kQuietReferenceDb;
     return S_OK;
 }
 
@@ -178,7 +176,7 @@ bool CTavon3DEfxMod::ReportAudioEffect(std::vector<GUID>& ids) {
 
 bool CTavon3DEfxMod::canProcess() const {
     const uint32_t rate = outFormat_.sampleRate;
-    return outFormat_.channelCount >= 2 && rate >= kLowestRate && rate <= kHighestRate && mayProcessRate() &&
+    return outFormat_.channelCount >= 2 && isPlaybackRate(rate) && mayProcessRate() &&
            BaseSampleRate(rate) <= surround3d::kMaxSampleRate;
 }
 
@@ -218,6 +216,8 @@ core_config CTavon3DEfxMod::engineFormat() const {
 HRESULT CTavon3DEfxMod::reserve() {
     const uint32_t upperBands = SampleRateMultipleIndex(inFormat_.sampleRate);
     input_ = WorkBuffer(inFormat_, {.frames = frameCount_, .bandFrames = upperBands > 0 ? frameCount_ : 0});
+    if (inFormat_.channelCount == 1)
+        repeatAtPositionZero(input_.descriptor());
     engine_ = canProcess() ? std::make_unique<Engine>(upperBands) : nullptr;
     speakerMask_ = speakerMask();
     return S_OK;
@@ -304,14 +304,17 @@ HRESULT CTavon3DEfxMod::passThrough(uint32_t frames, EfxBuffer& buffer) {
     const HRESULT result = pullInto(input_, frames, buffer);
     if (FAILED(result))
         return result;
-    SpeakerSet input = input_.descriptor().realChannels();
-    float* const first = input_.descriptor().data[0];
-    if (outFormat_.channelCount == 1)
-        input.fill(first);
-    else if (inFormat_.channelCount == 1)
-        input = {first, first};
-    forEachChannel(buffer, [&](size_t slot, float* samples) { copyOrClear(samples, input[slot], frames); });
-    CopyHighRateChannels(buffer, input_.descriptor(), frames, inFormat_.sampleRate);
+    const auto passPlane = [&](const SpeakerSet& out, SpeakerSet in) {
+        float* const first = in[0];
+        if (outFormat_.channelCount == 1)
+            in.fill(first);
+        else if (inFormat_.channelCount == 1)
+            in = {first, first};
+        forEachChannel(buffer, [&](size_t slot, float*) { copyOrClear(out[slot], in[slot], frames); });
+    };
+    passPlane(buffer.data, input_.descriptor().data);
+    for (size_t band = 0; band < SampleRateMultipleIndex(inFormat_.sampleRate); ++band)
+        passPlane(buffer.band[band], input_.descriptor().band[band]);
     return result;
 }
 

@@ -8,8 +8,6 @@ namespace {
 
 constexpr uint32_t kLongestBlock = 800'000;  // 80 ms
 
-bool isReverbRate(uint32_t sampleRate) { return sampleRate >= 44100 && sampleRate <= 192000; }
-
 StreamFormat quadAt(uint32_t sampleRate) { return {sampleRate, kSampleTypeFloat, 4, kMaskQuad}; }
 
 WorkBuffer blockFor(uint32_t mask) {
@@ -87,7 +85,7 @@ HRESULT CReverbEfxMod::SetFormatsForMask(EfxFormat in, EfxFormat out) {
 
 HRESULT CReverbEfxMod::reserve() {
     release();
-    if (!isReverbRate(inFormat_.sampleRate))
+    if (!isPlaybackRate(inFormat_.sampleRate))
         return S_OK;
     send_ = blockFor(kMaskMono);
     return_ = blockFor(kMaskQuad);
@@ -135,7 +133,7 @@ void CReverbEfxMod::updateSwitch() {
 
 HRESULT CReverbEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     const HRESULT result = pull(frames, buffer);
-    if (FAILED(result) || !running_ || !isReverbRate(inFormat_.sampleRate))
+    if (FAILED(result) || !running_ || !isPlaybackRate(inFormat_.sampleRate))
         return result;
     if (!chain_)
         return E_FAIL;

@@ -39,6 +39,7 @@ TEST(MultibandEq, IsFlatForSmallLevelsAndIgnoresImpossibleOnes) {
     const Audio input = noiseAudio(2, 4800, 0.1);
     for (const Settings& settings : {Settings{{levelKey(3), 50}, {levelKey(4), -50}},
                                      {{levelKey(3), 80000}, {PKEY_QV_MultiBandEQ_1, 80000}},
+                                     {{levelKey(3), -80000}, {levelKey(4), -80000}},
                                      {{levelKey(3), INT32_MIN}, {PKEY_QV_MultiBandEQ_1, -100000}}})
         EXPECT_EQ(equaliser(stereo(48000), settings).processAligned(input), input);
 }

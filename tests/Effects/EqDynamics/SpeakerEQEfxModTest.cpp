@@ -92,6 +92,18 @@ TEST_F(SpeakerEq, TakesTheSetOfTheSpeakerMode) {
     EXPECT_NEAR(chain.gainDbAt(1000), 0, 0.01);
 }
 
+TEST_F(SpeakerEq, KeepsItsResponsesWhenAFileHasNoneItCanUse) {
+    Chain chain = enabled(stereo(48000), {{pathKey(0), file(gainBlock(48000, 0.5f))}});
+    const Audio input = noiseAudio(2, 960);
+    for (const std::string& lines :
+         {rawBlock("9 128", "2 0 2 0", 600), rawBlock("2 100000", "2 0 2 0", 600),
+          rawBlock("2 128", "2 0 inf 0", 128), std::string("fs 48000\n2"), std::string(5000, '\xFF')}) {
+        chain.set(pathKey(0), file(lines));
+        chain.settle(0);
+        EXPECT_LT(maxDifference(chain.processAligned(input)[1], scaled(input[1], 0.5)), 1e-5);
+    }
+}
+
 TEST_F(SpeakerEq, WhileOffAppliesTheBypassGainAndForgetsItsAudio) {
     const Audio input = noiseAudio(2, 4800);
     Chain chain = enabled(stereo(48000), {{pathKey(0), file("bypass 0.5\n")}});

@@ -2,6 +2,7 @@
 
 #include "Module/EffectTypes.h"
 #include "Module/Keys/CommonKeys.h"
+#include "Module/Keys/EqDynamicsKeys.h"
 #include "Module/Keys/SpatialKeys.h"
 #include "Support/Chain/Chain.h"
 #include "Support/Ears.h"
@@ -175,6 +176,37 @@ TEST(Surround3d, KeepsTheUpperBandsInStepAndFoldsThemToTheFront) {
             EXPECT_GT(peak(slice(response[channel], delay, 100)), 0.03);
         }
     }
+}
+
+TEST(Surround3d, CarriesTheUpperBandOfAMonoStream) {
+    // The equaliser works in this module's buffer. At 128 kHz the stream is split, but only passed through.
+    for (const uint32_t rate : {96000u, 128000u}) {
+        Chain chain(
+            {EFXNODE_ORIM_BANDSPLIT, EFXNODE_ORIM_GRAPHICEQ, EFXNODE_ORIM_TAVON3D, EFXNODE_ORIM_BANDCOMBINE},
+            {mono(rate), stereo(rate)},
+            {{QVPKEY_ORIM_GraphicEQ_Enable, true}, {QVPKEY_ORIM_GraphicEQ_PreampGain, -6.0f}}, kStream);
+        for (const size_t channel : {FL, FR}) {
+            for (const double hz : {1000.0, 0.375 * rate})
+                EXPECT_NEAR(chain.gainDbAt(hz, 0, channel), -6, 0.2) << hz << " Hz at " << rate;
+        }
+    }
+}
+
+TEST(Surround3d, PlaysABackCentreThroughTwoSpeakers) {
+    constexpr size_t kBackCentreChannel = 6;
+    constexpr size_t kEchoDelay = 113;
+    const Audio folded = surround(kMask6Point1, kMaskStereo, {}).impulseResponse(2048, kBackCentreChannel);
+    for (const Signal& channel : folded)
+        EXPECT_LT(maxDifference(channel, impulse(2048, kDelayOn, 0.7079458f)), 1e-5);
+
+    // Virtualised, the speakers differ only from the echo on, which is in anti-phase.
+    Chain chain = surround(kMask6Point1, kMaskStereo, on(1.0f));
+    chain.settle(1.0);
+    const Audio out = chain.impulseResponse(2048, kBackCentreChannel);
+    const Signal difference = mixed(out[FL], out[FR], -1);
+    EXPECT_GT(out[FL][kDelayOn], 0.05);
+    EXPECT_LT(peak(slice(difference, 0, kDelayOn + kEchoDelay)), 1e-5);
+    EXPECT_GT(difference[kDelayOn + kEchoDelay], 0.2);
 }
 
 TEST(Surround3d, RendersForThePhysicalSpeakersOnlyIfTheStreamHasThem) {
