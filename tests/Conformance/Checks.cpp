@@ -149,6 +149,18 @@ public:
     std::vector<PROPERTYKEY> keys;
 };
 
+std::vector<PROPERTYKEY> keysToVary(const Row& row) {
+    std::vector<PROPERTYKEY> keys = registeredKeys(row);
+    const auto isNoSwitch = [&](const PROPERTYKEY& key) {
+        return std::ranges::none_of(row.on, [&](const engine::Property& property) {
+            return sameKey(property.key, key) && property.value.vt == VT_BOOL;
+        });
+    };
+    if (row.switchesOnly)
+        std::erase_if(keys, isNoSwitch);
+    return keys;
+}
+
 /// Values of every type, of which a key takes those of its own.
 std::vector<PropVariant> hostileValues() {
     using Limits = std::numeric_limits<float>;
@@ -285,7 +297,7 @@ AssertionResult processesWithoutAllocating(const Row& row) {
         if (!playsQuietly())
             return AssertionFailure() << "it allocates after " << played << " s";
     }
-    for (const PROPERTYKEY& key : registeredKeys(row)) {
+    for (const PROPERTYKEY& key : keysToVary(row)) {
         for (const PropVariant& value : {PropVariant(2u), {1u}, {1}, {0.5f}, {false}, {true}}) {
             chain->set(key, value);
             if (!playsQuietly())
@@ -305,7 +317,7 @@ AssertionResult survivesEveryValue(const Row& row) {
     };
     const double normalDb = levelOnceSettled(*RowChain(row));
 
-    for (const PROPERTYKEY& key : registeredKeys(row)) {
+    for (const PROPERTYKEY& key : keysToVary(row)) {
         RowChain chain(row);
         Player player(*chain, row);
         for (const PropVariant& value : hostileValues()) {
@@ -335,7 +347,7 @@ AssertionResult survivesEveryValue(const Row& row) {
 }
 
 AssertionResult survivesRacingNotifications(const Row& row) {
-    const std::vector<PROPERTYKEY> keys = registeredKeys(row);
+    const std::vector<PROPERTYKEY> keys = keysToVary(row);
     RowChain chain(row);
     std::atomic<bool> notifying = true;
     std::thread notifier([&] {

@@ -2,17 +2,11 @@
 #include "Module/Keys/EqDynamicsKeys.h"
 #include "Module/Keys/SpatialKeys.h"
 #include "Rows/Rows.h"
+#include "Support/Chain/EveryEffect.h"
 #include "Support/TempFolder.h"
 
 namespace qvapo::test {
 namespace {
-
-/// The settings, and a gain other than 0 for each of `bands` bands.
-Settings withGains(Settings settings, const KeyFamily& gains, uint32_t firstId, uint32_t bands) {
-    for (uint32_t band = 0; band < bands; ++band)
-        settings.push_back({gains.at<float>(firstId + band), band % 3 == 0 ? 6.0f : -4.0f});
-    return settings;
-}
 
 const Rows rows([] {
     const Settings graphic =

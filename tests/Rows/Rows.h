@@ -57,6 +57,10 @@ struct Row {
     /// Only for the few modules whose class comment says that they allocate while processing.
     bool allocates = false;
 
+    /// For a chain whose modules have rows of their own: the checks that go through every key take only
+    /// the switches that this row sets.
+    bool switchesOnly = false;
+
     /// Whatever must exist beside the chain, such as a tuning file or an external object. It is made
     /// before the chain, may add to the settings, and is kept as long as the chain.
     std::function<std::shared_ptr<void>(Settings& settings)> surroundings;

@@ -1,26 +1,9 @@
 #include "Module/Keys/EqDynamicsKeys.h"
 #include "Rows/Rows.h"
-#include "Support/SpeakerEqFile.h"
-#include "Support/TempFolder.h"
+#include "Support/Chain/EveryEffect.h"
 
 namespace qvapo::test {
 namespace {
-
-std::shared_ptr<void> speakerTuning(Settings& settings) {
-    static const std::string text = "speakereq\n" + responseBlock(48000, 1024, {{0.6f, 0.3f}, {0.6f, -0.3f}});
-    const auto folder = std::make_shared<TempFolder>();
-    settings.push_back({QVPKEY_ORIM_SpeakerEQ_TuningFile.at<std::wstring>(0),
-                        folder->write("speakers.txt", text).wstring().c_str()});
-    return folder;
-}
-
-Settings everyBandActive() {
-    Settings settings{{QVPKEY_EQ_Enable, true}, {PKEY_QV_MultiBandEQ_1, -300}};
-    for (DWORD band = 0; band < 10; ++band)
-        settings.push_back(
-            {QVPKEY_EQ_BandLevel.at<int32_t>(kFirstBandLevelId + band), band % 2 ? -400 : 400});
-    return settings;
-}
 
 const Rows rows([] {
     return RowList{
@@ -40,7 +23,7 @@ const Rows rows([] {
          .modules = {EFXNODE_ORIM_SPEAKEREQ},
          .on = {{PKEY_QV_SpeakerEQ_1, true}},
          .speed = 500,
-         .surroundings = speakerTuning},
+         .surroundings = addSpeakerTuning},
         {.name = "FramedRestoration",
          .modules = {EFXNODE_VANTRIX},
          .on = {{QVPKEY_Vantrix_Enable, true}, {QVPKEY_Vantrix_Strength, 80}},
@@ -49,7 +32,7 @@ const Rows rows([] {
          .modules = {EFXNODE_ORIM_VANTRIX},
          .on = {{QVPKEY_ORIM_Vantrix_Enable, true}, {QVPKEY_ORIM_Vantrix_Strength, 0.8f}},
          .speed = 500},
-        {.name = "MultibandEq", .modules = {EFXNODE_EQ}, .on = everyBandActive(), .speed = 600},
+        {.name = "MultibandEq", .modules = {EFXNODE_EQ}, .on = everyMultibandEqBand(), .speed = 600},
     };
 });
 
