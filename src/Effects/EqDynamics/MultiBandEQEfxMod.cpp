@@ -6,6 +6,7 @@
 #include "DSP/Primitives/Kernels.h"
 #include "Module/EffectTypes.h"
 #include "Module/Keys/EqDynamicsKeys.h"
+#include "Module/PlayedSpeakers.h"
 #include "Module/StreamingBlocks.h"
 
 namespace qvapo {
@@ -38,14 +39,7 @@ HRESULT CMultiBandEQEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
 }
 
 HRESULT CMultiBandEQEfxMod::ConfigureForFormats(EfxFormat in, EfxFormat out) {
-    // Side speakers play the back channels of a 5.1 stream. While locked, the property manager reports only
-    // speakers that the stream has, which leaves the front four of such a set.
-    const uint32_t speakers = physicalSpeakers_.live();
-    const bool playsOnSides =
-        streamMask_ == kMask5Point1 && (speakers == kMask5Point1Side || speakers == kMask3Point1);
-    uint32_t mask = playsOnSides ? streamMask_ : streamMask_ & speakers;
-    if (frontOnly_.live())
-        mask &= kMaskStereo;
+    const uint32_t mask = playedSpeakers(streamMask_, physicalSpeakers_.live(), frontOnly_.live());
     in.channelMask = out.channelMask = mask;
     in.channelCount = out.channelCount = CountChannels(mask);
 

@@ -5,6 +5,7 @@
 #include "DSP/LumoDSP/Spatial/SpeakerMasks.h"
 #include "Module/EffectTypes.h"
 #include "Module/Keys/SpatialKeys.h"
+#include "Module/PlayedSpeakers.h"
 #include "Module/StreamingBlocks.h"
 
 namespace qvapo {
@@ -53,12 +54,7 @@ void CBassManagementEfxMod::configure() {
 }
 
 void CBassManagementEfxMod::selectSpeakers() {
-    // An endpoint with side speakers plays a 5.1 stream's back channels on them.
-    const uint32_t stream = outFormat_.maskOrDefault();
-    const bool backOnSides = stream == kMask5Point1 && physicalMask_.live() == kMask5Point1Side;
-    processedMask_ = backOnSides ? stream : stream & physicalMask_.live();
-    if (frontPairOnly_.live())
-        processedMask_ &= kMaskStereo;
+    processedMask_ = playedSpeakers(outFormat_.maskOrDefault(), physicalMask_.live(), frontPairOnly_.live());
 
     const uint32_t fullRange = frontPairOnly_.live() ? 0 : withoutLfe(fullRangeMask_.live());
     const uint32_t managed = processedMask_ & ~fullRange;

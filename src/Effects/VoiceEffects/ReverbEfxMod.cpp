@@ -2,6 +2,7 @@
 
 #include "DSP/Primitives/Hsp/HspSystem.h"
 #include "Module/EffectTypes.h"
+#include "Module/PlayedSpeakers.h"
 
 namespace qvapo {
 namespace {
@@ -71,11 +72,7 @@ HRESULT CReverbEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
 }
 
 HRESULT CReverbEfxMod::SetFormatsForMask(EfxFormat in, EfxFormat out) {
-    uint32_t mask = physicalSpeakers_.live() & streamMask_;
-    if (streamMask_ == kMask5Point1 && physicalSpeakers_.live() == kMask5Point1Side)
-        mask = kMask5Point1;  // the back pair is played by the side speakers
-    if (frontPairOnly_.live())
-        mask &= kMaskStereo;
+    const uint32_t mask = playedSpeakers(streamMask_, physicalSpeakers_.live(), frontPairOnly_.live());
     in.channelMask = out.channelMask = mask;
     in.channelCount = out.channelCount = CountChannels(mask);
     return CSettingsEfxMod::SetFormats(in, out);

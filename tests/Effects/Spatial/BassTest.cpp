@@ -81,6 +81,12 @@ TEST(BassRedirection, MovesTheSmallSpeakersBassToTheLfe) {
     EXPECT_EQ(output[kFrontRight], input[kFrontRight]);
 }
 
+TEST(BassRedirection, TakesTheBackPairThatSideSpeakersPlay) {
+    Chain chain({EFXNODE_BASSMGT}, k5Point1,
+                redirected() + Settings{{kPhysicalSpeakersKey, kMask5Point1Side}});
+    EXPECT_NEAR(chain.gainDbAt(50, kBackLeft, kLowFrequency), -16.94, 0.05);
+}
+
 TEST(BassRedirection, LimitsTheLfeAndNeedsTheEndpointToHaveOne) {
     const Audio input(6, sine(40, kRate, kRate / 2));
     Chain chain({EFXNODE_BASSMGT}, k5Point1, redirected() + Settings{{kLfeLevel, 1200}});

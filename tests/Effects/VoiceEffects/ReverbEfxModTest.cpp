@@ -201,6 +201,7 @@ TEST(Reverb, ReachesTheSpeakersThatStreamAndEndpointShare) {
     for (const Case& c : {
              Case{surround, {{kPhysicalSpeakersKey, kMaskStereo}}, 0x3},
              {surround, {{kPhysicalSpeakersKey, kMask5Point1}}, 0x37},
+             {surround, {{kPhysicalSpeakersKey, kMask5Point1Side}}, 0x37},
              {surround, {{PKEY_QV_SurroundHeadphone, kMask5Point1Side}}, 0x37},
              {surround, {{kPhysicalSpeakersKey, kMask5Point1}, {PKEY_QV_SharedEnable, true}}, 0x3},
              {surround, {{kPhysicalSpeakersKey, kMask5Point1}, {PKEY_QV_SurroundHeadphone, kMaskQuad}}, 0x33},

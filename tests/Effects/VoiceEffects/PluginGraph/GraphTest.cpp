@@ -132,6 +132,25 @@ TEST_F(PluginGraph, AFrameServesEveryInputBeforeItIsReleased) {
     }
 }
 
+TEST_F(PluginGraph, AnAttachedInputSeesTheFramesButHoldsNoneBack) {
+    a.Connect(0, b, 0);
+    b.Connect(0, c, 0);
+    c.input().Attach(a.output());
+    EXPECT_EQ(b.output().GetInputCount(), 0u);
+    EXPECT_EQ(a.output().GetInputCount(), 1u);
+
+    b.answer = InputKept;
+    a.Run();
+    EXPECT_EQ(takeLog(), "ab");
+    ASSERT_NE(a.output().frame(), nullptr);
+    EXPECT_EQ(c.input().frame(), a.output().frame());
+    b.input().MarkConsumed(true);
+    EXPECT_EQ(c.input().frame(), nullptr);
+
+    EXPECT_EQ(a.Connect(0, c, 0), Ok);
+    EXPECT_EQ(a.output().GetInput(1), &c.input());
+}
+
 TEST_F(PluginGraph, MessagesReachEachInterestedSinkOnce) {
     CMessageCenter& centre = services->messages;
     centre.Register(&a, 5);

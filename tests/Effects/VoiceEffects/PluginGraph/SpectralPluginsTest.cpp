@@ -59,6 +59,26 @@ struct Rig {
     CAudioPlugin sink{services, "sink", 1, Domain::Time, 0, Domain::Time};
 };
 
+/// Listens beside the next plug-in, and keeps the last spectrum and envelope of the first channel.
+class Tap final : public CAudioPlugin {
+public:
+    Tap(const Rig& rig, CAudioPlugin& upstream)
+        : CAudioPlugin(rig.services, "tap", 1, Domain::Frequency, 0, Domain::Frequency) {
+        upstream.Connect(0, *this, 0);
+    }
+
+    Signal spectrum;
+    Signal envelope;
+
+private:
+    PluginStatus Process() override {
+        CDataFrame& frame = *input().frame();
+        spectrum.assign(frame.channel(0), frame.channel(0) + input().format().fftSize);
+        envelope.assign(frame.halfSpectrum().begin(), frame.halfSpectrum().end());
+        return PluginStatus::Ok;
+    }
+};
+
 TEST(SpectralPlugins, SynthesisUndoesAnalysisAlsoWhenEitherMixesToMono) {
     const Audio input = noiseAudio(2, 20000, 0.5);
     for (const uint32_t block : {100, 540, 5000}) {  // the last does not fit the queue at once
@@ -123,6 +143,50 @@ TEST(SpectralPlugins, TheTimeRatioStretchesAndASyncSourceSteers) {
     leader.services->messages.Dispatch({kTimingMessage, &timing}, &leader.analysis);
     follower.process(noise(270));
     EXPECT_NEAR(follower.spectra().frameHop, 90 / 1.7 + 20, 1);
+}
+
+TEST(SpectralPlugins, ARewindRepeatsOneSpectrumAndThenGoesOn) {
+    const Signal input = noise(900);
+    Rig plain(8000, 1, 90), rewound(8000, 1, 90);
+    const Tap expected(plain, plain.analysis), actual(rewound, rewound.analysis);
+    rewound.process(slice(input, 0, 540));
+    plain.process(slice(input, 0, 450));
+    rewound.analysis.requestRewind();
+    for (size_t at = 540; at < input.size(); at += 90) {
+        rewound.process(slice(input, at, 90));
+        plain.process(slice(input, at - 90, 90));
+        ASSERT_EQ(actual.spectrum.size(), 512u);
+        EXPECT_EQ(actual.spectrum, expected.spectrum) << at;
+    }
+}
+
+TEST(SpectralPlugins, AMinimumCapacityLetsTheSynthesisRunAheadOfItsListener) {
+    const Signal input = noise(1800);
+    for (const bool beforeTheFormat : {true, false}) {
+        Rig rig(8000, 1, 1800);
+        if (!beforeTheFormat) {
+            rig.analysis.UpdateFormats();
+            rig.synthesis.UpdateFormats();
+        }
+        rig.synthesis.SetMinFifoCapacity(2000);
+
+        // Nobody takes a block meanwhile. The usual queues would be full long before the input's end.
+        rig.feed().AcquireFrame();
+        std::ranges::copy(input, rig.feed().GetChannelData(0));
+        rig.feed().PublishFrame();
+        for (int run = 0; run < 20; ++run)
+            rig.analysis.Run();
+        EXPECT_FALSE(rig.feed().IsBusy());
+
+        Signal output;
+        for (const CAudioOutputPort& result = *rig.synthesis.GetOutputPort(0); result.IsPublished();
+             rig.synthesis.Run()) {
+            output = joined(output, {result.GetChannelData(0), 90});
+            rig.sink.GetInputPort(0)->MarkConsumed(true);
+        }
+        ASSERT_GE(output.size(), 1200u);
+        EXPECT_LT(maxDifference(slice(output, 90, 1100), slice(input, 90, 1100)), 1e-4);
+    }
 }
 
 TEST(SpectralBase, MeasuresTheMeanOfTwoChannels) {
@@ -192,6 +256,53 @@ TEST(VoiceMorph, EveryVariantGivesItsPitch) {
         EXPECT_NEAR(strongestHz(output, 60, std::min(hz * 1.5, 280.0), 1, 16000), hz, 3);
         EXPECT_GT(toneDb(output, hz, 16000), -26);
     }
+}
+
+TEST(VoiceMorph, ScatteringThePhasesSparesTheLowestHarmonics) {
+    const Signal input = saw(16000, 7200);
+    const auto afterwards = [&](bool scatter) {
+        Rig rig(16000, 1, 180);
+        CFDVoicePitchShiftPlugin morph(rig.services, "morph", {.pitchMarks = false});
+        rig.insert(morph);
+        morph.setVoicingScale(1.2f);
+        rig.process(slice(input, 0, 3600));
+        if (scatter)
+            morph.RandomizePhases();
+        return tail(rig.process(slice(input, 3600, 3600)), 2400);
+    };
+    const Signal plain = afterwards(false), change = mixed(afterwards(true), plain, -1);
+    const auto changeDb = [&](int h) {
+        return toneDb(change, h * 150, 16000) - toneDb(plain, h * 150, 16000);
+    };
+    EXPECT_LT(std::max(changeDb(1), changeDb(14)), -40);
+    EXPECT_GT(std::min(changeDb(15), changeDb(16)), -20);
+}
+
+TEST(VoiceMorph, TheEnvelopeJoinsTheHarmonicsAndTheDisplayDrawsThemWithTheSearch) {
+    // 250 Hz is 16 bins, and a sine of amplitude 1 peaks at half the window's sum.
+    const auto drawn = [](bool display) {
+        Rig rig(16000, 1, 180);
+        CFDVoicePitchShiftPlugin morph(rig.services, "morph", {.envelopeDisplay = display});
+        rig.insert(morph);
+        morph.setVoicingScale(1.2f);
+        const Tap tap(rig, morph);
+        rig.process(saw(16000, 1800, 250));
+        return tap.envelope;
+    };
+    const Signal envelope = drawn(false), display = drawn(true);
+    ASSERT_EQ(envelope.size(), 513u);
+    const double first = 0.2 * 361 / 2;
+    for (const auto& [bin, share] : {std::pair{0, 1.0}, {16, 1.0}, {24, 0.75}, {32, 0.5}, {160, 0.1}})
+        EXPECT_NEAR(envelope[bin], first * share, first * share * 0.01) << bin;
+
+    for (size_t bin = 0; bin < 64; ++bin)
+        EXPECT_EQ(display[bin], bin % 16 == 0 ? envelope[0] : 0) << bin;
+
+    // The search starts at 50 Hz in tenths of a bin, and is drawn no lower than the voicing threshold.
+    const Signal search = slice(display, 257, 255);
+    const auto [lowest, highest] = std::ranges::minmax_element(search);
+    EXPECT_NEAR(1 + (highest - search.begin()), (250 - 50) / 1.5625, 1);
+    EXPECT_NEAR(*lowest, 0.01 * std::pow(std::sqrt(0.045 * 250) * 2 * 1.2 / 2.6, 3), 0.01);
 }
 
 TEST(VoiceMorph, AWhisperKeepsTheFormantAndLosesTheHarmonics) {

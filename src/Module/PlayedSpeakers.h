@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "DSP/Primitives/Speakers.h"
+
+namespace qvapo {
+
+/// The channels of a stream that the endpoint's physical speakers play, or only the front pair of those.
+///
+/// Side speakers play the back pair of a 5.1 stream. While a format is locked, the property manager reports
+/// only speakers that the stream has, which leaves the front four of such a set. So a real 3.1 set counts
+/// as one too, at the price of processing two channels that it does not play.
+constexpr uint32_t playedSpeakers(uint32_t streamMask, uint32_t physicalMask, bool frontPairOnly) {
+    const bool backOnSides =
+        streamMask == kMask5Point1 && (physicalMask == kMask5Point1Side || physicalMask == kMask3Point1);
+    const uint32_t played = backOnSides ? streamMask : streamMask & physicalMask;
+    return frontPairOnly ? played & kMaskStereo : played;
+}
+
+}  // namespace qvapo
