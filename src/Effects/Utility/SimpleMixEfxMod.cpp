@@ -81,15 +81,23 @@ HRESULT CSimpleMixEfxMod::UpdateMix(bool force) {
 HRESULT CSimpleMixEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
     commitSettings();  // the speaker mask of this lock is still pending
     requestedMask_ = out.channelMask;
-    return SetMixFormats(in, out);
+    // The stream runs whatever the answer is, and the formats of an earlier lock would not fit it.
+    return effectiveMask() != 0 ? SetMixFormats(in, out) : storeMix(in, out, requestedMask_);
 }
 
 HRESULT CSimpleMixEfxMod::SetMixFormats(EfxFormat in, EfxFormat out) {
-    out.channelMask = requestedMask_ & physicalSpeakers_.live();
-    if (frontPairOnly_.live())
-        out.channelMask &= kMaskStereo;
-    out.channelCount = CountChannels(out.channelMask);
-    return in.channelMask != 0 && out.channelMask != 0 && canMix(in, out) ? storeFormats(in, out) : E_FAIL;
+    return storeMix(in, out, effectiveMask());
+}
+
+uint32_t CSimpleMixEfxMod::effectiveMask() const {
+    const uint32_t present = requestedMask_ & physicalSpeakers_.live();
+    return frontPairOnly_.live() ? present & kMaskStereo : present;
+}
+
+HRESULT CSimpleMixEfxMod::storeMix(const EfxFormat& in, EfxFormat out, uint32_t speakers) {
+    out.channelMask = speakers;
+    out.channelCount = CountChannels(speakers);
+    return in.channelMask != 0 && speakers != 0 && canMix(in, out) ? storeFormats(in, out) : E_FAIL;
 }
 
 HRESULT CSimpleMixEfxMod::GetSupportedInputFormats(EfxFormat proposed, FormatList& list) {

@@ -7,6 +7,7 @@ namespace qvapo {
 
 /// Folds the input down to those speakers of the output that are physically there, or to the front pair;
 /// the others stay silent. The stored output format is that effective one, and may change between blocks.
+/// A lock that would leave no speaker, such as mono on a stereo endpoint, uses all of the output's.
 ///
 /// It learns its settings only from notifications. Each lock sends one for the speaker mask.
 class CSimpleMixEfxMod final : public ComDerived<CBaseAPOEfxMod, IAPOEfxModNotifySink> {
@@ -33,6 +34,10 @@ private:
 
     /// Whether a live value has changed.
     bool commitSettings();
+
+    /// The output's speakers that the live settings leave.
+    uint32_t effectiveMask() const;
+    HRESULT storeMix(const EfxFormat& in, EfxFormat out, uint32_t speakers);
 
     Setting<bool> frontPairOnly_{PKEY_QV_SharedEnable, false};
     Setting<uint32_t> physicalSpeakers_{kPhysicalSpeakersKey, kMaskStereo};

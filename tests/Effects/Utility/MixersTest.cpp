@@ -89,6 +89,18 @@ TEST(SimpleMix, FollowsTheSpeakersAndTheFrontPairSwitch) {
     EXPECT_THAT(levelsFor(chain, kSixLevels), near(quad));
 }
 
+TEST(SimpleMix, ALockThatLeavesNoSpeakerUsesThoseOfTheOutput) {
+    Chain chain({EFXNODE_ORIM_SIMPLEMIX}, mono(48000), {{kPhysicalSpeakersKey, kMaskStereo}});
+    EXPECT_THAT(levelsFor(chain, {0.1f}), near({0.1f}));
+
+    chain.relock({k5Point1, k5Point1});  // the endpoint's speakers count again
+    EXPECT_THAT(levelsFor(chain, kSixLevels), near({0.10949f, 0.12949f, 0, 0, 0, 0}));
+
+    chain.set({{PKEY_QV_SharedEnable, true}, {kPhysicalSpeakersKey, kMask5Point1}});
+    chain.relock({stereo(48000), mono(48000)});  // a centre is not of the front pair
+    EXPECT_THAT(levelsFor(chain, {0.1f, 0.2f}), near({0.3f}));
+}
+
 TEST(Mixers, ReportAFailedPullAndRefuseTooManyFrames) {
     for (const ModuleId id : {EFXNODE_TESTMIX, EFXNODE_ORIM_SIMPLEMIX}) {
         const auto source = makeCom<SourceModule>(Audio{}, E_POINTER);
