@@ -40,6 +40,7 @@ TEST_F(DataInject, AnUnusableFileGivesSilenceUntilItIsSwitchedOff) {
     for (const char* name : {"mono.wav", "slow.wav", "text.wav", "missing.wav"}) {
         SCOPED_TRACE(name);
         Chain chain({EFXMOD_DATA_INJECT}, stereo(48000), playing(name));
+        chain.process(noiseAudio(2, 48000));  // what nobody pulled must not come out later
         chain.set(PKEY_QV_DataInject_1, false);
         chain.settle();
         EXPECT_EQ(chain.processAligned(input), input);
