@@ -3,6 +3,8 @@
 // The Linux form is in Posix/Process.cpp.
 #ifdef _WIN32
 
+#include <optional>
+
 #include "Platform/Folders.h"
 #include "Platform/Handle.h"
 
@@ -22,9 +24,23 @@ std::wstring quotedArgument(const std::wstring& argument) {
     return text.append(backslashes, L'\\') + L'"';
 }
 
+/// Windows runs a batch file through the command processor, which reads the arguments as commands however
+/// they are quoted. So the name is resolved first, and only an executable will do.
+std::optional<std::filesystem::path> findExecutable(const std::wstring& name) {
+    wchar_t found[MAX_PATH];
+    const DWORD length = SearchPathW(nullptr, name.c_str(), L".exe", MAX_PATH, found, nullptr);
+    if (length == 0 || length >= MAX_PATH)
+        return std::nullopt;
+    const std::filesystem::path path = found;
+    return lstrcmpiW(path.extension().c_str(), L".exe") == 0 ? std::optional(path) : std::nullopt;
+}
+
 }  // namespace
 
 bool runProgram(std::vector<std::string> arguments, const std::filesystem::path& outputFile) {
+    const auto program = arguments.empty() ? std::nullopt : findExecutable(widen(arguments[0]));
+    if (!program)
+        return false;
     std::wstring commandLine;
     for (const std::string& argument : arguments)
         commandLine += (commandLine.empty() ? L"" : L" ") + quotedArgument(widen(argument));
@@ -43,8 +59,8 @@ bool runProgram(std::vector<std::string> arguments, const std::filesystem::path&
     startup.hStdOutput = file;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION child{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &child))
+    if (!CreateProcessW(program->c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &child))
         return false;
     const UniqueHandle process(child.hProcess);
     const UniqueHandle thread(child.hThread);

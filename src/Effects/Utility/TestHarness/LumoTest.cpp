@@ -276,9 +276,10 @@ bool LumoTest::CompareOutputFiles(const std::string& program, const std::string&
     compareResult_.clear();
     const int commandLength = std::snprintf(nullptr, 0, "%s %s %s %s > %s", program.c_str(), first.c_str(),
                                             second.c_str(), third.c_str(), kOutputFile);
-    if (program.empty() || commandLength > kLongestText)
-        return false;
     std::vector arguments{program, first, second, third};
+    const auto wouldBeCut = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+    if (program.empty() || commandLength > kLongestText || std::ranges::any_of(arguments, wouldBeCut))
+        return false;
     std::erase(arguments, "");
 
     char text[kLongestText + 1] = {};

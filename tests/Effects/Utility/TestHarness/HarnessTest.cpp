@@ -162,6 +162,7 @@ TEST_F(Harness, ComparesThroughAProgramWithoutAShell) {
     EXPECT_FALSE(workspace->CompareOutputFiles("sh", "-c", "echo are equal; exit 1", ""));
     EXPECT_EQ(workspace->compareResult(), "");
     EXPECT_FALSE(workspace->CompareOutputFiles("echo", "are equal", std::string(1000, 'a'), ""));
+    EXPECT_FALSE(workspace->CompareOutputFiles("echo", "are equal", std::string("a\0b", 3), ""));
     EXPECT_FALSE(workspace->CompareOutputFiles("./missing", "", "", ""));
     EXPECT_TRUE(std::filesystem::is_empty(here.path()));
 }
