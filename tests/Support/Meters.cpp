@@ -118,7 +118,8 @@ std::vector<Complex> dft(Samples x) {
 double bandLevelDb(Samples x, double lowHz, double highHz, double sampleRate) {
     const std::vector<double> power = powerSpectrum(x);
     const auto binAt = [&](double hz) {
-        return power.begin() + std::min<size_t>(std::lround(2 * hz / sampleRate * power.size()), power.size());
+        return power.begin() +
+               std::min<size_t>(std::lround(2 * hz / sampleRate * power.size()), power.size());
     };
     return toDb(std::sqrt(std::accumulate(binAt(lowHz), binAt(highHz), 0.0)));
 }
