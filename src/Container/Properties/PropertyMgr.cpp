@@ -27,10 +27,10 @@ constexpr Key<bool> kGroup1Members[] = {
     QVPKEY_EQ_Enable,
     PKEY_QV_Tavon_4.at<bool>(0),
     PKEY_QV_BassManagement_1.at<bool>(0),
-    PKEY_QV_Reverb_1.at<bool>(0),
+    kReverbEnableKey,
     QVPKEY_Vantrix_Enable,
     QVPKEY_Dunor_Enable,
-    PKEY_QV_PitchShift_1.at<bool>(99),
+    kVoiceEnableKey,
     PKEY_QV_PropMgr99,
     kMicBoostEnableKey,
 };
