@@ -1,9 +1,8 @@
-// The operations of CHspSystem that carry the effects. The counter `each` is the time per sample, tap,
+// The operations of CHspSystem that carry the effects. `ns_each` is the time per sample, tap,
 // transform or design.
 
-#include <benchmark/benchmark.h>
-
 #include "DSP/Primitives/Hsp/HspSystem.h"
+#include "Figures.h"
 #include "Support/Signals.h"
 
 namespace qvapo::test {
@@ -11,6 +10,8 @@ namespace {
 
 constexpr uint32_t kFrames = 480;
 constexpr uint32_t kTaps = 64;
+constexpr double kFirAimNs = 0.12;
+constexpr double kDesignAimNs = 150;
 
 struct Buffers {
     Signal in = noise(4096), otherIn = noise(4096, 1, 2), silence = Signal(4096);
@@ -19,33 +20,32 @@ struct Buffers {
 };
 
 template <typename Operation>
-void measure(benchmark::State& state, double unitsPerCall, Operation operation) {
+void measure(benchmark::State& state, size_t unitsPerCall, Operation operation) {
     Buffers buffers;
-    for (auto _ : state) {
-        operation(buffers);
-        benchmark::ClobberMemory();
-    }
-    state.counters["each"] = {unitsPerCall,
-                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert};
+    measureEach(state, unitsPerCall, [&] { operation(buffers); });
 }
 
 void hspScale(benchmark::State& state) {
     measure(state, kFrames,
             [](Buffers& b) { g_pHspSystem->Scale(b.out.data(), b.in.data(), kFrames, 0.5f); });
+    aimAtMost(state, kNsEach, kScaleAimNs);
 }
 
 void hspScaleInPlace(benchmark::State& state) {
     measure(state, kFrames, [](Buffers& b) { g_pHspSystem->ScaleInPlace(b.out.data(), kFrames, -1); });
+    aimAtMost(state, kNsEach, kScaleAimNs);
 }
 
 void hspMixScaled(benchmark::State& state) {
     measure(state, kFrames,
             [](Buffers& b) { g_pHspSystem->MixScaled(b.out.data(), b.in.data(), kFrames, 0.5f); });
+    aimAtMost(state, kNsEach, kScaleAimNs);
 }
 
 void hspPeakingDesign(benchmark::State& state) {
     CHspIIR2State filter;
     measure(state, 1, [&](Buffers&) { filter.SetPeakingEq(4, 0.02f, 2); });
+    aimAtMost(state, kNsEach, kDesignAimNs);
 }
 
 /// One block of noise, then noise (argument 0) or silence (argument 1) for ever.
@@ -64,6 +64,7 @@ void hspBiquad(benchmark::State& state) {
     measureAfterBurst(state, [&](Buffers& b, const float* in) {
         g_pHspSystem->ProcessIIR2(b.out.data(), in, kFrames, filter);
     });
+    aimAtMost(state, kNsEach, kBiquadAimNs);
 }
 
 void hspBandSplit(benchmark::State& state) {
@@ -86,6 +87,7 @@ void hspFir(benchmark::State& state) {
     measure(state, kFrames * kTaps, [](Buffers& b) {
         g_pHspSystem->FirFilter(b.out.data(), b.in.data(), b.coefs.data(), kTaps, kFrames);
     });
+    aimAtMost(state, kNsEach, kFirAimNs);
 }
 
 /// A tap is one of each of the two filters.
@@ -94,6 +96,7 @@ void hspShufflerFir(benchmark::State& state) {
         g_pHspSystem->ShufflerFirAccumulate(b.out.data(), b.otherOut.data(), b.in.data(), b.otherIn.data(),
                                             b.coefs.data(), b.coefs.data(), kTaps, kFrames);
     });
+    aimAtMost(state, kNsEach, kFirAimNs);
 }
 
 /// A tap is one of each of the two channels.
@@ -106,12 +109,13 @@ void hspCrossCoupledFir(benchmark::State& state) {
     });
 }
 
-void hspFftRoundTrip(benchmark::State& state, decltype(&CHspSystem::RealFftForward1024) forward,
+void hspFftRoundTrip(benchmark::State& state, size_t points, decltype(&CHspSystem::RealFftForward1024) forward,
                      decltype(&CHspSystem::RealFftInverse1024) inverse) {
     measure(state, 2, [=](Buffers& b) {
         (g_pHspSystem->*forward)(b.out.data(), b.otherOut.data());
         (g_pHspSystem->*inverse)(b.out.data(), b.otherOut.data());
     });
+    aimAtMost(state, kNsEach, fftAimNs(points));
 }
 
 BENCHMARK(hspScale);
@@ -124,8 +128,8 @@ BENCHMARK(hspLimiter)->ArgName("silent")->DenseRange(0, 1);
 BENCHMARK(hspFir);
 BENCHMARK(hspShufflerFir);
 BENCHMARK(hspCrossCoupledFir);
-BENCHMARK_CAPTURE(hspFftRoundTrip, 1024, &CHspSystem::RealFftForward1024, &CHspSystem::RealFftInverse1024);
-BENCHMARK_CAPTURE(hspFftRoundTrip, 2048, &CHspSystem::RealFftForward2048, &CHspSystem::RealFftInverse2048);
+BENCHMARK_CAPTURE(hspFftRoundTrip, 1024, 1024, &CHspSystem::RealFftForward1024, &CHspSystem::RealFftInverse1024);
+BENCHMARK_CAPTURE(hspFftRoundTrip, 2048, 2048, &CHspSystem::RealFftForward2048, &CHspSystem::RealFftInverse2048);
 
 }  // namespace
 }  // namespace qvapo::test

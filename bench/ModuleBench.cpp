@@ -1,50 +1,34 @@
-// Every row through a container, in calls of 10 ms, as a multiple of real time on one core: for its
-// signal, and for the silence after it, in which filters decay towards the slow denormal numbers.
+// Every row through a container: its speed on one core, and what silence costs beside its signal. The
+// silence follows the signal, so that it covers the decay of the filters towards the slow denormal numbers.
 
-#include <benchmark/benchmark.h>
+#include <cmath>
 
-#include <algorithm>
-
-#include "Rows/Rows.h"
+#include "Figures.h"
+#include "LoopPlayer.h"
 
 namespace qvapo::test {
 namespace {
 
-constexpr double kSignalSeconds = 4;
-constexpr double kDecaySeconds = 20;
+constexpr int kLaps = 6;
+constexpr double kSilenceCostAim = 1.5;
 
-void measure(benchmark::State& state, const Row& row, bool afterSignal) {
-    RowChain chain(row);
-    const uint32_t frames = chain->callFrames();
-    const double callSeconds = static_cast<double>(frames) / row.formats.input.sampleRate;
-    const size_t callSamples = size_t{frames} * row.formats.input.channels;
+void measure(benchmark::State& state, const Row& row) {
+    LoopPlayer signal(row), silence(row);
+    silence.fallSilent();
 
-    Signal input = interleave(row.input(kSignalSeconds));
-    Signal output(size_t{frames} * row.formats.output.channels);
-    size_t position = 0;
-    const auto call = [&] {
-        if (position + callSamples > input.size())
-            position = 0;
-        chain->processCall(&input[position], output.data(), frames);
-        position += callSamples;
-    };
-    const auto run = [&](double seconds) {
-        for (auto calls = static_cast<size_t>(seconds / callSeconds); calls > 0; --calls)
-            call();
-    };
-
-    run(kSignalSeconds);
-    if (afterSignal) {
-        std::ranges::fill(input, 0.0f);
-        run(kDecaySeconds);
+    // In turns, so that both meet the same machine.
+    double fastestLap = HUGE_VAL, signalSeconds = 0, silenceSeconds = 0;
+    for ([[maybe_unused]] auto iteration : state) {
+        const double lap = signal.lap();
+        fastestLap = std::min(fastestLap, lap);
+        signalSeconds += lap;
+        silenceSeconds += silence.lap();
     }
-    for ([[maybe_unused]] auto iteration : state)
-        call();
 
-    state.counters["x_real_time"] =
-        benchmark::Counter(callSeconds, benchmark::Counter::kIsIterationInvariantRate);
-    if (row.speed > 0 && !afterSignal)
-        state.counters["aim"] = row.speed;
+    state.counters["x_real_time"] = LoopPlayer::kLapSeconds / fastestLap;
+    if (row.speed > 0)
+        aimAtLeast(state, "x_real_time", row.speed);
+    reportAtMost(state, "silence_cost", silenceSeconds / signalSeconds, kSilenceCostAim);
 }
 
 }  // namespace
@@ -52,10 +36,8 @@ void measure(benchmark::State& state, const Row& row, bool afterSignal) {
 
 int main(int argc, char** argv) {
     using namespace qvapo::test;
-    for (const Row& row : allRows()) {
-        benchmark::RegisterBenchmark((row.name + "/signal").c_str(), measure, row, false);
-        benchmark::RegisterBenchmark((row.name + "/silence").c_str(), measure, row, true);
-    }
+    for (const Row& row : allRows())
+        benchmark::RegisterBenchmark(row.name.c_str(), measure, row)->Iterations(kLaps);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -18,6 +18,15 @@ fail() {
     exit 1
 }
 
+# quietly COMMAND...: prints a command's output only if it fails, and keeps it in $QUIET_LOG.
+QUIET_LOG=build/$(basename "$0").log
+quietly() {
+    "$@" >"$QUIET_LOG" 2>&1 || {
+        cat "$QUIET_LOG"
+        fail "failed: $*"
+    }
+}
+
 # need_packages NAME...: installs those of the Debian packages that are missing.
 need_packages() {
     local package missing=() as_root=()
