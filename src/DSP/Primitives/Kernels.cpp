@@ -281,9 +281,10 @@ void dsp_route_channels_gain_delay(const band_table& io, float gain, float step,
         dsp_route_channel_gain_delay(io, channel, gain, step, lines, n);
 }
 
-float dsp_linear_to_db(float x) { return 20.0f * std::log10(x); }
+float dsp_linear_to_db(float x) { return 2.0f * dsp_power_to_db(x); }
 
-float dsp_power_to_db(float x) { return 10.0f * std::log10(x); }
+// The C libraries' single-precision logarithms differ in the last bit; the rounded double one does not.
+float dsp_power_to_db(float x) { return 10.0f * static_cast<float>(std::log10(double{x})); }
 
 float dsp_db_to_linear(double db) { return static_cast<float>(std::pow(10.0, db * 0.05)); }
 

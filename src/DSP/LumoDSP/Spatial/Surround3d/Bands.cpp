@@ -72,7 +72,7 @@ void surround3d_kernel_band_curve(surround3d_band_row& curve, const surround3d_b
     const float lowBin = slope.lowHz * bands.binsPerHz;
     const float highBin = slope.highHz * bands.binsPerHz;
     const float lowGain = dsp_db_to_linear(slope.lowDb);
-    const float exponent = 0.05f * (slope.highDb - slope.lowDb) / std::log10(highBin / lowBin);
+    const float exponent = (slope.highDb - slope.lowDb) / dsp_linear_to_db(highBin / lowBin);
     for (size_t band = 0; band < bands.count; ++band) {
         const int start = bands.start[band];
         const int centre = start + (bands.start[band + 1] - start) / 2;
