@@ -66,7 +66,8 @@ void Start(benchmark::State& state, MakeRow make) {
     for ([[maybe_unused]] auto iteration : state) {
         std::optional<Chain> chain;
         const double before = heapMiB();
-        const double seconds = cpuSecondsOf([&] { chain.emplace(row.modules, row.formats, row.on, row.options); });
+        const double seconds =
+            cpuSecondsOf([&] { chain.emplace(row.modules, row.formats, row.on, row.options); });
         reportAtMost(state, "ms", 1000 * seconds, kStartAimMs);
         reportAtMost(state, "MiB", heapMiB() - before, kMemoryAimMiB);
     }
@@ -74,8 +75,10 @@ void Start(benchmark::State& state, MakeRow make) {
 BENCHMARK_CAPTURE(Start, GenericPlayback, genericPlaybackRow)->Iterations(1);
 BENCHMARK_CAPTURE(Start, GenericGlobal, genericGlobalRow)->Iterations(1);
 BENCHMARK_CAPTURE(Start, GenericCapture, searchingCaptureRow)->Iterations(1);
-BENCHMARK_CAPTURE(Start, GenericPlayback_7.1_192kHz, atFormat<genericPlaybackRow, kMask7Point1, 192000>)->Iterations(1);
-BENCHMARK_CAPTURE(Start, GenericGlobal_7.1_192kHz, atFormat<genericGlobalRow, kMask7Point1, 192000>)->Iterations(1);
+BENCHMARK_CAPTURE(Start, GenericPlayback_7 .1_192kHz, atFormat<genericPlaybackRow, kMask7Point1, 192000>)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Start, GenericGlobal_7 .1_192kHz, atFormat<genericGlobalRow, kMask7Point1, 192000>)
+    ->Iterations(1);
 
 constexpr int kTimedCalls = 10'000;
 
@@ -124,7 +127,8 @@ void EightChannels(benchmark::State& state, MakeRow make) {
     LoopPlayer two(row);
     row.formats = layout(kMask7Point1, row.formats.input.sampleRate);
     LoopPlayer eight(row);
-    reportGrowth(state, "cost_each_against_stereo", 4, [&] { return two.lap(); }, [&] { return eight.lap(); });
+    reportGrowth(
+        state, "cost_each_against_stereo", 4, [&] { return two.lap(); }, [&] { return eight.lap(); });
 }
 BENCHMARK_CAPTURE(EightChannels, GenericPlayback, genericPlaybackRow)->Iterations(kGrowthLaps);
 BENCHMARK_CAPTURE(EightChannels, GenericGlobal, genericGlobalRow)->Iterations(kGrowthLaps);
@@ -140,8 +144,9 @@ void EightContainers(benchmark::State& state, MakeRow make) {
         for (size_t i = 0; i < LoopPlayer::kLapCalls; ++i)
             std::ranges::for_each(players, &LoopPlayer::call);
     };
-    reportGrowth(state, "cost_each_against_one", kContainers, [&] { return players.front().lap(); },
-                 [&] { return cpuSecondsOf(lapOfAll); });
+    reportGrowth(
+        state, "cost_each_against_one", kContainers, [&] { return players.front().lap(); },
+        [&] { return cpuSecondsOf(lapOfAll); });
 }
 BENCHMARK_CAPTURE(EightContainers, GenericPlayback, genericPlaybackRow)->Iterations(kGrowthLaps);
 BENCHMARK_CAPTURE(EightContainers, GenericGlobal, genericGlobalRow)->Iterations(kGrowthLaps);

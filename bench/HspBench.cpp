@@ -109,7 +109,8 @@ void hspCrossCoupledFir(benchmark::State& state) {
     });
 }
 
-void hspFftRoundTrip(benchmark::State& state, size_t points, decltype(&CHspSystem::RealFftForward1024) forward,
+void hspFftRoundTrip(benchmark::State& state, size_t points,
+                     decltype(&CHspSystem::RealFftForward1024) forward,
                      decltype(&CHspSystem::RealFftInverse1024) inverse) {
     measure(state, 2, [=](Buffers& b) {
         (g_pHspSystem->*forward)(b.out.data(), b.otherOut.data());
@@ -128,8 +129,10 @@ BENCHMARK(hspLimiter)->ArgName("silent")->DenseRange(0, 1);
 BENCHMARK(hspFir);
 BENCHMARK(hspShufflerFir);
 BENCHMARK(hspCrossCoupledFir);
-BENCHMARK_CAPTURE(hspFftRoundTrip, 1024, 1024, &CHspSystem::RealFftForward1024, &CHspSystem::RealFftInverse1024);
-BENCHMARK_CAPTURE(hspFftRoundTrip, 2048, 2048, &CHspSystem::RealFftForward2048, &CHspSystem::RealFftInverse2048);
+BENCHMARK_CAPTURE(hspFftRoundTrip, 1024, 1024, &CHspSystem::RealFftForward1024,
+                  &CHspSystem::RealFftInverse1024);
+BENCHMARK_CAPTURE(hspFftRoundTrip, 2048, 2048, &CHspSystem::RealFftForward2048,
+                  &CHspSystem::RealFftInverse2048);
 
 }  // namespace
 }  // namespace qvapo::test

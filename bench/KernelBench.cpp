@@ -29,7 +29,7 @@ void KernelMixWeighted(benchmark::State& state) {
         inputs.push_back(channel.data());
     Signal out(kBlock);
     measureEach(state, count * kBlock,
-            [&] { dsp_mix_weighted(out.data(), inputs.data(), gains.data(), count, kBlock); });
+                [&] { dsp_mix_weighted(out.data(), inputs.data(), gains.data(), count, kBlock); });
     aimAtMost(state, kNsEach, kScaleAimNs);
 }
 BENCHMARK(KernelMixWeighted)->Arg(2)->Arg(8);
@@ -54,7 +54,7 @@ void KernelBiquadCascade(benchmark::State& state) {
     const Signal in = noise(kBlock);
     Signal out(kBlock);
     measureEach(state, 2 * kBlock,
-            [&] { dsp_biquad_cascade2_process(out.data(), in.data(), coefs, history, kBlock); });
+                [&] { dsp_biquad_cascade2_process(out.data(), in.data(), coefs, history, kBlock); });
     aimAtMost(state, kNsEach, kBiquadAimNs);
 }
 BENCHMARK(KernelBiquadCascade);

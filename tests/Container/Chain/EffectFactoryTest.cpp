@@ -18,7 +18,8 @@ TEST(EffectFactory, HasAModuleForEveryIdAndAPassThroughOnlyForThoseWithoutAClass
         const ComPtr<IAPOEfxMod> created = CreateEffectModule(id, nullptr);
         ASSERT_TRUE(created) << id;
         const IAPOEfxMod& module = *created;
-        EXPECT_EQ(typeid(module) == typeid(CPassthruEfxMod), std::ranges::count(kPassingThrough, id) > 0) << id;
+        EXPECT_EQ(typeid(module) == typeid(CPassthruEfxMod), std::ranges::count(kPassingThrough, id) > 0)
+            << id;
         created->Uninitialize();
     }
 }

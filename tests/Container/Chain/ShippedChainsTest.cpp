@@ -31,8 +31,8 @@ struct Shipped {
 std::ostream& operator<<(std::ostream& stream, const Shipped& shipped) { return stream << shipped.name; }
 
 std::vector<Shipped> shippedChains() {
-    constexpr std::pair<const char*, ContainerKind> kKinds[] = {{"Lfx", LFX}, {"Sfx", SFX},   {"Gfx", GFX},  {"Mfx", MFX},
-                                                                {"Efx", EFX}, {"Osfx", OSFX}, {"Omfx", OMFX}};
+    constexpr std::pair<const char*, ContainerKind> kKinds[] = {
+        {"Lfx", LFX}, {"Sfx", SFX}, {"Gfx", GFX}, {"Mfx", MFX}, {"Efx", EFX}, {"Osfx", OSFX}, {"Omfx", OMFX}};
     std::vector<Shipped> chains;
     for (const auto& [name, kind] : kKinds) {
         std::map<uint32_t, std::vector<DeviceTriple>> devicesOf;
@@ -75,7 +75,11 @@ ChainOptions optionsFor(ContainerKind kind, const DeviceTriple& device) {
 std::vector<Format> formatsAt(EndpointId endpoint) {
     if (endpoint == ENDPT_MICROPHONE)
         return {mono(44100), mono(kRate), stereo(44100), stereo(kRate)};
-    return {stereo(44100), stereo(kRate), stereo(96000), stereo(192000), layout(kMask5Point1, kRate),
+    return {stereo(44100),
+            stereo(kRate),
+            stereo(96000),
+            stereo(192000),
+            layout(kMask5Point1, kRate),
             layout(kMask7Point1, kRate)};
 }
 
@@ -100,7 +104,8 @@ double gainDb(const Audio& output, const Audio& input) {
 }
 
 std::string describe(const Format& format) {
-    return (testing::Message() << format.sampleRate << " Hz, mask 0x" << std::hex << format.channelMask).GetString();
+    return (testing::Message() << format.sampleRate << " Hz, mask 0x" << std::hex << format.channelMask)
+        .GetString();
 }
 
 void expectSoundWithEffectsOff(Chain& chain, EndpointId endpoint) {
@@ -150,18 +155,18 @@ INSTANTIATE_TEST_SUITE_P(, ShippedChain, testing::ValuesIn(shippedChains()),
 // Several of these chains' modules refuse some pairs and keep the formats of an earlier lock.
 TEST(GenericChains, ConvertBetweenLayoutsAtTheFirstLockAndFromOneLockToTheNext) {
     constexpr std::pair<uint32_t, uint32_t> kMasks[] = {
-        {kMaskMono, kMaskStereo},       {kMask7Point1, kMaskStereo},          {kMaskStereo, kMask5Point1Side},
-        {kMaskStereo, kMaskMono},       {kMask5Point1Side, kMask5Point1Side}, {kMaskStereo, kMask5Point1},
-        {kMask5Point1, kMask7Point1},   {kMask7Point1, kMask7Point1}};
+        {kMaskMono, kMaskStereo},     {kMask7Point1, kMaskStereo},          {kMaskStereo, kMask5Point1Side},
+        {kMaskStereo, kMaskMono},     {kMask5Point1Side, kMask5Point1Side}, {kMaskStereo, kMask5Point1},
+        {kMask5Point1, kMask7Point1}, {kMask7Point1, kMask7Point1}};
     const EffectsOn effectsOn;
     for (const ContainerKind kind : {SFX, GFX, MFX}) {
         for (const Settings& settings : {Settings{}, effectsOn.at(ENDPT_SPEAKERS)}) {
             Chain reused({}, stereo(kRate), settings, {.kind = kind});
             for (const auto& [from, to] : kMasks) {
                 const Formats formats{layout(from, kRate), layout(to, kRate)};
-                SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << ", " << settings.size()
-                                                << " settings, " << describe(formats.input) << " to "
-                                                << describe(formats.output));
+                SCOPED_TRACE(testing::Message()
+                             << "kind " << static_cast<int>(kind) << ", " << settings.size() << " settings, "
+                             << describe(formats.input) << " to " << describe(formats.output));
                 Chain fresh({}, formats, settings, {.kind = kind});
                 expectSound(fresh, ENDPT_SPEAKERS);
                 reused.relock(formats);
@@ -173,13 +178,22 @@ TEST(GenericChains, ConvertBetweenLayoutsAtTheFirstLockAndFromOneLockToTheNext) 
 
 // The speeds of these chains are measured with the same settings.
 TEST(GenericChains, WithEveryEffectOnEachModuleChangesTheSound) {
-    constexpr ModuleId kPlumbing[] = {
-        EFXMOD_MONO2STEREO, EFXMOD_5D1_SIDE_TO_REAR, EFXMOD_5D1_REAR_TO_SIDE, EFXNODE_ORIM_BANDSPLIT,
-        EFXNODE_ORIM_BANDCOMBINE, EFXMOD_ASRC_IN, EFXMOD_FIXED_SR_16K, EFXMOD_ASRC_OUT,
-        EFXMOD_SILENCE_ON_FAILURE, EFXMOD_STFT, EFXMOD_ISTFT};
+    constexpr ModuleId kPlumbing[] = {EFXMOD_MONO2STEREO,
+                                      EFXMOD_5D1_SIDE_TO_REAR,
+                                      EFXMOD_5D1_REAR_TO_SIDE,
+                                      EFXNODE_ORIM_BANDSPLIT,
+                                      EFXNODE_ORIM_BANDCOMBINE,
+                                      EFXMOD_ASRC_IN,
+                                      EFXMOD_FIXED_SR_16K,
+                                      EFXMOD_ASRC_OUT,
+                                      EFXMOD_SILENCE_ON_FAILURE,
+                                      EFXMOD_STFT,
+                                      EFXMOD_ISTFT};
     const EffectsOn effectsOn;
-    for (const auto& [kind, endpoint] :
-         {std::pair{GFX, ENDPT_SPEAKERS}, {MFX, ENDPT_SPEAKERS}, {EFX, ENDPT_HEADPHONES}, {SFX, ENDPT_MICROPHONE}}) {
+    for (const auto& [kind, endpoint] : {std::pair{GFX, ENDPT_SPEAKERS},
+                                         {MFX, ENDPT_SPEAKERS},
+                                         {EFX, ENDPT_HEADPHONES},
+                                         {SFX, ENDPT_MICROPHONE}}) {
         const Settings settings = effectsOn.at(endpoint);
         ChainOptions options = optionsFor(kind, {APOINFO_HW_OEM_GENERIC, endpoint, 0});
         Chain whole({}, stereo(kRate), settings, options);
