@@ -82,10 +82,14 @@ HRESULT CBaseAPOEfxMod::storeFormats(const EfxFormat& in, const EfxFormat& out) 
 }
 
 HRESULT CBaseAPOEfxMod::GetSupportedInputFormats(EfxFormat proposed, FormatList& list) {
-    return listFormats(formats_, proposed, list);
+    return offerFormats(proposed, list);
 }
 
 HRESULT CBaseAPOEfxMod::GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) {
+    return offerFormats(proposed, list);
+}
+
+HRESULT CBaseAPOEfxMod::offerFormats(EfxFormat proposed, FormatList& list) {
     return listFormats(formats_, proposed, list);
 }
 
@@ -93,12 +97,8 @@ HRESULT CBaseAPOEfxMod::listFormats(Formats rule, const EfxFormat& proposed, For
     if (rule == Formats::Interleaved && !proposed.interleaved)
         return E_FAIL;
     if (rule != Formats::Any && rule != Formats::Interleaved && !proposed.isPlanarFloat()) {
-        if (!proposed.isAc3 &&
-            (rule == Formats::PlanarFloatOrSuggest || rule == Formats::ProposedOrSuggest)) {
-            list = {{proposed}};
-            list.formats[0].interleaved = false;
-        }
-        return E_FAIL;
+        const bool suggests = rule == Formats::PlanarFloatOrSuggest || rule == Formats::ProposedOrSuggest;
+        return suggests && !proposed.isAc3 ? suggestPerChannel(proposed, list) : E_FAIL;
     }
     if (rule != Formats::Proposed && rule != Formats::ProposedOrSuggest)
         return BuildSupportedFormats(MaskList::Plain, proposed, list);
@@ -112,6 +112,27 @@ HRESULT CBaseAPOEfxMod::BuildSupportedFormats(MaskList kind, const EfxFormat& pr
     for (const uint32_t mask : GetSupportedChannelMasks(proposed, kind))
         list.formats.emplace_back(proposed).channelMask = mask;
     return list.formats.empty() ? E_FAIL : S_OK;
+}
+
+HRESULT CBaseAPOEfxMod::listLayouts(uint32_t sampleRate, std::span<const uint32_t> masks, FormatList& list) {
+    const EfxFormat planar{.sampleRate = sampleRate, .bitsPerSample = 32};
+    list = {};
+    for (const uint32_t mask : masks)
+        list.formats.push_back(planar.withSpeakers(mask));
+    return S_OK;
+}
+
+HRESULT CBaseAPOEfxMod::listEveryLayout(uint32_t sampleRate, uint16_t bitsPerSample, FormatList& list) {
+    const EfxFormat widest{
+        .sampleRate = sampleRate, .channelCount = 8, .channelMask = 0, .bitsPerSample = bitsPerSample};
+    list = {.formats = {widest.withSpeakers(kMaskMono), widest}, .isRange = true};
+    return S_OK;
+}
+
+HRESULT CBaseAPOEfxMod::suggestPerChannel(EfxFormat suggestion, FormatList& list) {
+    suggestion.interleaved = false;
+    list = {{suggestion}};
+    return E_FAIL;
 }
 
 HRESULT CBaseAPOEfxMod::listInterleaved(MaskList kind, EfxFormat proposed, FormatList& list) {

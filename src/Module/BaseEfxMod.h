@@ -91,6 +91,10 @@ protected:
     /// At unlock: frees what prepare() reserved.
     virtual void release() {}
 
+    /// The answer to both questions for formats: by default the one that the module's traits name. A module
+    /// whose two sides differ overrides the questions instead.
+    virtual HRESULT offerFormats(EfxFormat proposed, FormatList& list);
+
     /// The switch as the processing thread goes by it. IsEnabled() is the switch as last set.
     bool active() const { return enable_.live(); }
 
@@ -119,11 +123,25 @@ protected:
 
     HRESULT storeFormats(const EfxFormat& in, const EfxFormat& out);
 
+    /// SetFormats() for a module whose two sides may have different speakers.
+    HRESULT storeLayouts(const EfxFormat& in, const EfxFormat& out) {
+        return differOnlyInLayout(in, out) ? storeFormats(in, out) : E_FAIL;
+    }
+
     /// The proposal with each mask that its channel count can have; E_FAIL if there is none.
     static HRESULT BuildSupportedFormats(MaskList kind, const EfxFormat& proposed, FormatList& list);
 
-    /// The answer that `rule` stands for, for a module whose two sides differ.
+    /// The answer that `rule` stands for.
     static HRESULT listFormats(Formats rule, const EfxFormat& proposed, FormatList& list);
+
+    /// These layouts, as per-channel float at one rate.
+    static HRESULT listLayouts(uint32_t sampleRate, std::span<const uint32_t> masks, FormatList& list);
+
+    /// The range from one to eight channels, per channel and at one rate.
+    static HRESULT listEveryLayout(uint32_t sampleRate, uint16_t bitsPerSample, FormatList& list);
+
+    /// Refuses a proposal, with the per-channel form of `suggestion` as the list.
+    static HRESULT suggestPerChannel(EfxFormat suggestion, FormatList& list);
 
     /// For the interleaved side of a module that changes between the two forms: the list, interleaved.
     static HRESULT listInterleaved(MaskList kind, EfxFormat proposed, FormatList& list);

@@ -23,10 +23,14 @@ void advance(size_t count, ChannelSet& in, ChannelSet& out, uint32_t frames) {
 
 }  // namespace
 
-SpeakerSet EfxBuffer::realChannels() const {
+SpeakerSet EfxBuffer::realChannels(uint32_t onlyInMask) const {
     SpeakerSet channels = data;
     if (std::find(data.begin() + 1, data.end(), data[0]) != data.end())
         channels[0] = nullptr;
+    for (size_t slot = 0; slot < kSpeakerSlots; ++slot) {
+        if (!hasSpeaker(onlyInMask, slot))
+            channels[slot] = nullptr;
+    }
     return channels;
 }
 
@@ -69,10 +73,10 @@ void repeatAtPositionZero(EfxBuffer& mono) {
 }
 
 ChannelList::ChannelList(const EfxBuffer& buffer, uint32_t onlyInMask) {
-    forEachChannel(buffer, [&](size_t slot, float* samples) {
-        if (onlyInMask & speakerBit(slot))
+    for (float* samples : buffer.realChannels(onlyInMask)) {
+        if (samples)
             channels_[count_++] = samples;
-    });
+    }
 }
 
 void interleaveChannels(float* interleaved, uint32_t channelCount, const ChannelList& channels,

@@ -29,8 +29,8 @@ struct EfxBuffer {
     ChannelSet compactAux{};
     std::array<ChannelSet, kUpperBands> compactBand{};
 
-    /// `data` without the repetition in slot 0.
-    SpeakerSet realChannels() const;
+    /// `data` without the repetition in slot 0, and with null for the speakers outside the mask.
+    SpeakerSet realChannels(uint32_t onlyInMask = ~0u) const;
 };
 
 /// The frames of each plane that a channel has. 0 leaves a plane out.
@@ -75,6 +75,18 @@ private:
     SpeakerSet channels_{};
     size_t count_ = 0;
 };
+
+/// For cores that take one channel each: calls process(core, samples) for every whole block in `frames`,
+/// channel after channel. Channels beyond the last core are left alone.
+template <class Cores, class Process>
+void forEachChannelBlock(const EfxBuffer& buffer, Cores& cores, uint32_t frames, uint32_t blockFrames,
+                         Process process) {
+    const ChannelList channels(buffer);
+    for (size_t c = 0; c < channels.size() && c < cores.size(); ++c) {
+        for (uint32_t done = 0; done + blockFrames <= frames; done += blockFrames)
+            process(cores[c], channels[c] + done);
+    }
+}
 
 /// Writes `frames` frames of the channels, from `firstFrame` on, as frames of `channelCount` samples.
 /// Places for which there is no channel become silent.

@@ -10,6 +10,13 @@ uint32_t EfxFormat::maskOrDefault() const {
     return channelMask != 0 ? channelMask : DefaultChannelMask(channelCount);
 }
 
+EfxFormat EfxFormat::withSpeakers(uint32_t mask) const {
+    EfxFormat result = *this;
+    result.channelMask = mask;
+    result.channelCount = CountChannels(mask);
+    return result;
+}
+
 bool sameFormat(const EfxFormat& a, const EfxFormat& b) {
     return compatibleFormats(a, b) && a.channelMask == b.channelMask && a.interleaved == b.interleaved;
 }
@@ -18,6 +25,10 @@ bool compatibleFormats(const EfxFormat& a, const EfxFormat& b) {
     const bool masksAgree = a.channelMask == b.channelMask || a.channelMask == 0 || b.channelMask == 0;
     return a.sampleRate == b.sampleRate && a.channelCount == b.channelCount && a.isAc3 == b.isAc3 &&
            masksAgree;
+}
+
+bool differOnlyInLayout(const EfxFormat& in, const EfxFormat& out) {
+    return in.sampleRate == out.sampleRate && !in.interleaved && !out.interleaved && in.isAc3 == out.isAc3;
 }
 
 std::vector<uint32_t> GetSupportedChannelMasks(const EfxFormat& format, MaskList kind) {

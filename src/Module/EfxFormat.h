@@ -29,6 +29,12 @@ struct EfxFormat {
 
     /// The channel mask, or the default one of the channel count if none is given.
     uint32_t maskOrDefault() const;
+
+    /// The same stream on these speakers, one channel for each.
+    EfxFormat withSpeakers(uint32_t mask) const;
+
+    /// The stream as an engine sees it that takes a mono channel for both front speakers.
+    EfxFormat atLeastStereo() const { return channelCount == 1 ? withSpeakers(kMaskStereo) : *this; }
 };
 
 /// Equal in everything but the bit depth.
@@ -37,6 +43,9 @@ bool sameFormat(const EfxFormat& a, const EfxFormat& b);
 /// The same stream, interleaved or not: equal rate, channel count and coding, and masks that are equal
 /// unless one of them is not given.
 bool compatibleFormats(const EfxFormat& a, const EfxFormat& b);
+
+/// Whether two sides are both per channel and differ in nothing but their speakers.
+bool differOnlyInLayout(const EfxFormat& in, const EfxFormat& out);
 
 /// The formats that a module takes on one side, given a format on the other.
 struct FormatList {
@@ -66,8 +75,17 @@ EfxFormat CopyFormatFillMask(const EfxFormat& source, const EfxFormat& reference
 /// 44100 or 48000 for twice, four and eight times these rates; any other rate as it is.
 uint32_t BaseSampleRate(uint32_t rate);
 
+/// Sample rates, both ends included.
+struct RateRange {
+    uint32_t lowest;
+    uint32_t highest;
+
+    constexpr bool contains(uint32_t rate) const { return rate >= lowest && rate <= highest; }
+};
+
 /// The rates that most playback effects have filters for.
-constexpr bool isPlaybackRate(uint32_t rate) { return rate >= 44100 && rate <= 192000; }
+inline constexpr RateRange kPlaybackRates{44100, 192000};
+constexpr bool isPlaybackRate(uint32_t rate) { return kPlaybackRates.contains(rate); }
 
 /// How many times 44100 goes into a rate, and at least 1.
 uint32_t SampleRateMultiple(uint32_t rate);

@@ -6,6 +6,11 @@
 
 namespace qvapo {
 
+/// The speakers that both a stream and its endpoint have, or only the front pair of those.
+constexpr uint32_t sharedSpeakers(uint32_t streamMask, uint32_t physicalMask, bool frontPairOnly) {
+    return streamMask & physicalMask & (frontPairOnly ? kMaskStereo : ~0u);
+}
+
 /// The channels of a stream that the endpoint's physical speakers play, or only the front pair of those.
 ///
 /// Side speakers play the back pair of a 5.1 stream. While a format is locked, the property manager reports
@@ -14,8 +19,7 @@ namespace qvapo {
 constexpr uint32_t playedSpeakers(uint32_t streamMask, uint32_t physicalMask, bool frontPairOnly) {
     const bool backOnSides =
         streamMask == kMask5Point1 && (physicalMask == kMask5Point1Side || physicalMask == kMask3Point1);
-    const uint32_t played = backOnSides ? streamMask : streamMask & physicalMask;
-    return frontPairOnly ? played & kMaskStereo : played;
+    return sharedSpeakers(streamMask, backOnSides ? streamMask : physicalMask, frontPairOnly);
 }
 
 }  // namespace qvapo

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <utility>
 
+#include "DSP/Primitives/Core.h"
 #include "Module/Keys/Key.h"
 
 namespace qvapo {
@@ -40,11 +42,20 @@ public:
     T pending() const { return pending_.load(std::memory_order_relaxed); }
     T live() const { return live_.load(std::memory_order_relaxed); }
 
+    /// Whether the next commit will change the live value.
+    bool changing() const { return pending() != live(); }
+
     /// Whether the last commit changed the live value. For the processing side.
     bool changed() const { return changed_; }
 
     void setPending(T value) { pending_.store(value, std::memory_order_relaxed); }
     void setLive(T value) { live_.store(value, std::memory_order_relaxed); }
+
+    /// Both values at once, for a change that is not to count as one.
+    void reset(T value) {
+        setPending(value);
+        setLive(value);
+    }
 
     /// Only before the module is initialised.
     void setKey(const Key<T>& key) { key_ = key; }
@@ -84,7 +95,13 @@ std::array<Setting<T>, N> makeSettings(const KeyFamily& family, DWORD firstId,
     (std::make_index_sequence<N>());
 }
 
-/// A switch as the cores take it.
-constexpr float asParam(bool on) { return on ? 1.0f : 0.0f; }
+/// The same for a core's table of defaults, whose first entry is the switch and gets no setting here.
+template <size_t N>
+std::array<Setting<float>, N - 1> makeSettingsAfterSwitch(const KeyFamily& family, DWORD firstId,
+                                                          const std::array<float, N>& defaults) {
+    std::array<float, N - 1> initial{};
+    std::copy(defaults.begin() + 1, defaults.end(), initial.begin());
+    return makeSettings(family, firstId, initial);
+}
 
 }  // namespace qvapo

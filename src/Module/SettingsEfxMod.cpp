@@ -11,8 +11,7 @@ void CSettingsEfxMod::bindOne(SettingBase& setting) {
 
 void CSettingsEfxMod::bindEnable(const Key<bool>& key, bool initiallyOn) {
     enable_.setKey(key);
-    enable_.setPending(initiallyOn);
-    enable_.setLive(initiallyOn);
+    enable_.reset(initiallyOn);
     bind(enable_);
 }
 
@@ -36,6 +35,14 @@ void CSettingsEfxMod::load(SettingBase& setting) const {
 void CSettingsEfxMod::loadSettings() const {
     for (SettingBase* setting : settings_)
         load(*setting);
+}
+
+std::optional<PropVariant> CSettingsEfxMod::readTuningPath(const KeyFamily& paths,
+                                                           uint32_t speakerMode) const {
+    std::optional<PropVariant> path = readVariant(paths.at<std::wstring>(speakerMode));
+    if (speakerMode == kSpeakerModeStereo && !(path && path->vt == VT_LPWSTR))
+        return readVariant(PKEY_QV_SharedTuning);
+    return path;
 }
 
 HRESULT CSettingsEfxMod::OnPropertyChanged(PROPERTYKEY key, const PROPVARIANT* value, BOOL* stateChanged) {

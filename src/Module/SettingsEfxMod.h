@@ -57,17 +57,27 @@ protected:
     virtual void onSpeakerModeChange(uint32_t previous, uint32_t mode);
 
     /// Notification thread: whether the effect is about to be switched on or off.
-    virtual bool isSwitching() const { return enable_.pending() != enable_.live(); }
+    virtual bool isSwitching() const { return enable_.changing(); }
 
     /// Reads one setting, or all that are bound, into the pending values.
     void load(SettingBase& setting) const;
     void loadSettings() const;
 
+    /// The path of a speaker mode's tuning file, from a family of keys with an id for each mode. For stereo
+    /// speakers, the shared file stands in for one that is not named.
+    std::optional<PropVariant> readTuningPath(const KeyFamily& paths, uint32_t speakerMode) const;
+
     /// From any thread: has the next ApplyPendingChanges() call configure().
     void requestReconfigure() { reconfigure_ = true; }
 
-    /// False for a stream above 48 kHz while processing at such rates is switched off.
-    bool mayProcessRate() const { return highBandEnabled_ || inFormat_.sampleRate <= 48000; }
+    /// Whether the stream's rate is one of these; above 48 kHz, processing at such rates must also be on.
+    bool mayProcess(RateRange rates) const {
+        return rates.contains(inFormat_.sampleRate) && (highBandEnabled_ || inFormat_.sampleRate <= 48000);
+    }
+
+    /// The gate of the cores that work on two speakers or more.
+    bool mayProcessSpeakers() const { return outFormat_.channelCount >= 2 && mayProcess(kPlaybackRates); }
+
     bool highBandEnabled() const { return highBandEnabled_; }
 
     /// The usual configuration of a core that runs at `sampleRate`: the layouts of the two masks (stereo

@@ -11,18 +11,18 @@ uint32_t ChannelMaskToSpeakerConfig(uint32_t mask, uint32_t fallback) {
     switch (mask) {
         case kMaskStereo: return kSpeakerConfigStereo;
         case kMaskMono: return kSpeakerConfigMono;
-        case kMaskStereo | kLfe: return 2;
-        case kMask3Point0: return 3;
-        case kMask3Point1: return 4;
-        case kMaskQuad: return 5;
-        case kMaskQuad | kLfe: return 6;
+        case kMaskStereo | kLfe: return DSP_LAYOUT_2_1;
+        case kMask3Point0: return DSP_LAYOUT_3_0;
+        case kMask3Point1: return DSP_LAYOUT_3_1;
+        case kMaskQuad: return DSP_LAYOUT_QUAD;
+        case kMaskQuad | kLfe: return DSP_LAYOUT_4_1;
         case kMask5Point1:
-        case kMask5Point1 | kBesideCentre: return 8;
+        case kMask5Point1 | kBesideCentre: return DSP_LAYOUT_5_1;
         case kMask6Point1:
-        case kMask6Point1Side: return 10;
-        case kMask7Point1: return 12;
-        case kMaskSurround: return 18;
-        case kMask5Point1Side: return 19;
+        case kMask6Point1Side: return DSP_LAYOUT_6_1;
+        case kMask7Point1: return DSP_LAYOUT_7_1;
+        case kMaskSurround: return DSP_LAYOUT_SURROUND;
+        case kMask5Point1Side: return DSP_LAYOUT_5_1_SIDE;
         default: return fallback;
     }
 }

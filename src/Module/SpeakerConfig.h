@@ -4,13 +4,15 @@
 
 // From channel masks to the channel-layout ids that the cores are configured with.
 
+#include "DSP/Primitives/ChannelLayout.h"
+
 namespace qvapo {
 
-inline constexpr uint32_t kSpeakerConfigHeadphones = 0;
-inline constexpr uint32_t kSpeakerConfigStereo = 1;
-inline constexpr uint32_t kSpeakerConfigMono = 13;
-inline constexpr uint32_t kSpeakerConfigMicrophonePair = 14;
-inline constexpr uint32_t kSpeakerConfigNone = 20;
+inline constexpr uint32_t kSpeakerConfigHeadphones = DSP_LAYOUT_STEREO;
+inline constexpr uint32_t kSpeakerConfigStereo = DSP_LAYOUT_STEREO_ALT;
+inline constexpr uint32_t kSpeakerConfigMono = DSP_LAYOUT_ONE_CHANNEL;
+inline constexpr uint32_t kSpeakerConfigMicrophonePair = DSP_LAYOUT_TWO_CHANNELS;
+inline constexpr uint32_t kSpeakerConfigNone = kLayoutCount;
 
 /// The layout of a playback stream; `fallback` for a mask that has none.
 uint32_t ChannelMaskToSpeakerConfig(uint32_t mask, uint32_t fallback);

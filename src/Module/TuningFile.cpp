@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "Platform/Folders.h"
 
@@ -61,6 +62,14 @@ std::optional<std::string_view> TextScanner::readLine() {
     return line;
 }
 
+bool TextScanner::findSection(std::string_view word) {
+    while (const std::optional<std::string_view> line = readLine()) {
+        if (line->starts_with(word))
+            return true;
+    }
+    return false;
+}
+
 std::optional<std::string_view> TextScanner::readSectionLine() {
     const std::optional<std::string_view> line = readLine();
     return line && line->size() > 1 ? line : std::nullopt;
@@ -116,6 +125,13 @@ bool TextScanner::convert(std::string& restOfLine) {
     restOfLine = text.substr(0, kLongestLine);
     rest_.remove_prefix(text.size());
     return true;
+}
+
+std::optional<float> tuningValue(std::string_view line, std::string_view name) {
+    float value = 0;
+    if (!line.starts_with(name) || scanLine(line.substr(name.size()), "%f", value) != 1 || std::isnan(value))
+        return std::nullopt;
+    return value;
 }
 
 }  // namespace qvapo

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Platform/Windows.h"
 
@@ -30,6 +33,9 @@ public:
 
     /// The next line with its "\n"; a longer one comes in pieces of 255 characters.
     std::optional<std::string_view> readLine();
+
+    /// Reads on to just after the next line that starts with `word`; false if there is none.
+    bool findSection(std::string_view word);
 
     /// The next line of a section; nothing at the end of the text or at a line of one character.
     std::optional<std::string_view> readSectionLine();
@@ -65,5 +71,26 @@ template <class... Values>
 int scanLine(std::string_view line, std::string_view format, Values&... values) {
     return TextScanner(line).scan(format, values...);
 }
+
+/// The number on a line "<name> <number>". "nan" is no number.
+std::optional<float> tuningValue(std::string_view line, std::string_view name);
+
+/// What a tuning file holds for each of the usual rates up to 48 kHz.
+template <class Entry>
+struct PerRate {
+    static constexpr std::array<uint32_t, 8> kRates{8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000};
+
+    /// Null for any other rate. Files give rates as real numbers.
+    Entry* find(double sampleRate) { return const_cast<Entry*>(std::as_const(*this).find(sampleRate)); }
+    const Entry* find(double sampleRate) const {
+        for (size_t i = 0; i < kRates.size(); ++i) {
+            if (kRates[i] == sampleRate)
+                return &entries[i];
+        }
+        return nullptr;
+    }
+
+    std::array<Entry, kRates.size()> entries;
+};
 
 }  // namespace qvapo

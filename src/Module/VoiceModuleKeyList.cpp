@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Platform/Com/PropVariant.h"
+#include "Module/PropertyValues.h"
 
 namespace qvapo {
 
@@ -30,8 +30,8 @@ int VoiceModuleKeyList::Find(const PROPERTYKEY& key) const {
 bool VoiceModuleKeyList::anySwitchOn(IAPOPropertyMgr& properties) const {
     // Walks a copy, so that the list's lock is never held around the property manager's.
     return std::ranges::any_of(Get(), [&](const PROPERTYKEY& key) {
-        PropVariant value;
-        return SUCCEEDED(properties.GetProperty(key, value.put())) && valueOf<bool>(value).value_or(false);
+        const std::optional<PropVariant> value = readVariant(properties, key);
+        return value && valueOf<bool>(*value).value_or(false);
     });
 }
 

@@ -4,10 +4,7 @@
 
 namespace qvapo {
 
-CVoiceRateEfxMod::CVoiceRateEfxMod() {
-    enable_.setPending(true);
-    enable_.setLive(true);
-}
+CVoiceRateEfxMod::CVoiceRateEfxMod() { enable_.reset(true); }
 
 HRESULT CVoiceRateEfxMod::Initialize(IAPOPropertyMgr* properties) {
     return guarded([&] {

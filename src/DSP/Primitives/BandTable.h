@@ -14,6 +14,18 @@ inline constexpr size_t kUpperBands = 3;
 /// One block of samples per channel position; null where the stream has no such channel.
 using ChannelSet = std::array<float*, kChannelPositions>;
 
+/// Memory of a core's or a module's own for one block at every position.
+template <size_t Frames>
+using ChannelStore = std::array<std::array<float, Frames>, kChannelPositions>;
+
+template <size_t Frames>
+ChannelSet pointersTo(ChannelStore<Frames>& store) {
+    ChannelSet set;
+    for (size_t position = 0; position < kChannelPositions; ++position)
+        set[position] = store[position].data();
+    return set;
+}
+
 /// The channel pointers that a core works on for one block. Input and output may be the same memory.
 ///
 /// In a frequency-domain section the main sets hold real parts and the auxiliary sets imaginary parts.

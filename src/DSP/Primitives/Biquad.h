@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <numbers>
 
 #include "DSP/Primitives/Kernels.h"
 
@@ -109,5 +110,10 @@ void dsp_design_butterworth4_highpass(dsp_biquad2_coefs& coefs, double w);
 /// Half of the gain is reached at `w`. A slope of 1 is the steepest that does not overshoot.
 void dsp_design_low_shelf(dsp_biquad_coefs& coefs, double w, double slope, double gainDb);
 void dsp_design_high_shelf(dsp_biquad_coefs& coefs, double w, double slope, double gainDb);
+
+/// A frequency as the design functions take it.
+constexpr double dsp_radians_per_sample(double hz, double sampleRate) {
+    return 2 * std::numbers::pi * hz / sampleRate;
+}
 
 }  // namespace qvapo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 // What the processing cores have in common: the record they are initialised with, and the answers of
@@ -38,5 +40,15 @@ constexpr core_status store_param(float& parameter, float value, param_range ran
     parameter = value;
     return CORE_OK;
 }
+
+/// The same for one entry of a table of parameters, each of which has its entry in `ranges`.
+template <size_t Count, class Ranges>
+constexpr core_status store_param(std::array<float, Count>& table, uint32_t index, float value,
+                                  const Ranges& ranges) {
+    return index < Count ? store_param(table[index], value, ranges[index]) : CORE_BAD_INDEX;
+}
+
+/// A switch as the cores take it.
+constexpr float asParam(bool on) { return on ? 1.0f : 0.0f; }
 
 }  // namespace qvapo

@@ -21,7 +21,15 @@ void dsp_buffer_clear(float* buffer, size_t n);
 /// Skips a null buffer and a copy onto itself.
 void dsp_buffer_copy(float* dst, const float* src, size_t n);
 
-/// The two above for every channel c below `channels` whose bit (c mod 32) is set in `mask`.
+/// A copy, or silence for a null `src`.
+inline void dsp_buffer_copy_or_clear(float* dst, const float* src, size_t n) {
+    if (src)
+        dsp_buffer_copy(dst, src, n);
+    else
+        dsp_buffer_clear(dst, n);
+}
+
+/// Clearing and copying for every channel c below `channels` whose bit (c mod 32) is set in `mask`.
 void dsp_clear_masked_channels(float* const* buffers, uint32_t mask, size_t channels, size_t n);
 void dsp_copy_masked_channels(float* const* outputs, const float* const* sources, uint32_t mask,
                               size_t channels, size_t n);
@@ -136,6 +144,9 @@ float dsp_linear_to_db(float x);
 float dsp_power_to_db(float x);
 
 float dsp_db_to_linear(double db);
+
+/// The same from hundredths of a dB, in which the properties give levels.
+inline float dsp_millibels_to_linear(int32_t millibels) { return dsp_db_to_linear(millibels * 0.01); }
 
 /// The fraction of the remaining distance by which a one-pole smoother must move per sample to rise from
 /// 10 % to 90 % of a step in the given time; 1 for a time of 0 or less.

@@ -27,6 +27,7 @@ enum SpeakerSlot : size_t {
 using SpeakerSet = std::array<float*, kSpeakerSlots>;
 
 constexpr uint32_t speakerBit(size_t slot) { return 1u << slot; }
+constexpr bool hasSpeaker(uint32_t mask, size_t slot) { return (mask & speakerBit(slot)) != 0; }
 
 inline constexpr uint32_t kMaskMono = 0x4;
 inline constexpr uint32_t kMaskStereo = 0x3;
@@ -39,5 +40,7 @@ inline constexpr uint32_t kMask5Point1Side = 0x60F;
 inline constexpr uint32_t kMask6Point1 = 0x13F;
 inline constexpr uint32_t kMask6Point1Side = 0x70F;
 inline constexpr uint32_t kMask7Point1 = 0x63F;
+inline constexpr uint32_t kMask7Point1Wide = 0xFF;        ///< with inner front speakers instead of side ones
+inline constexpr uint32_t kMaskAllSpeakers = 0x80000000;  ///< stands in for a layout; names no speaker
 
 }  // namespace qvapo

@@ -34,7 +34,7 @@ struct StreamFormat {
 
     /// Without a mask, the channels take the first slots.
     bool hasSlot(size_t slot) const {
-        return channelMask != 0 ? (channelMask & speakerBit(slot)) != 0 : slot < channels;
+        return channelMask != 0 ? hasSpeaker(channelMask, slot) : slot < channels;
     }
 
     bool operator==(const StreamFormat&) const = default;

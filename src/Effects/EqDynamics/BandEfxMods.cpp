@@ -12,13 +12,6 @@ constexpr uint32_t kMaxSampleRate = 192000;
 /// The block size of most modules in a section, in frames of the section.
 constexpr uint32_t kSectionBlockFrames = 128;
 
-template <class Store>
-ChannelSet pointersTo(Store& store) {
-    ChannelSet set;
-    std::ranges::transform(store, set.begin(), [](auto& samples) { return samples.data(); });
-    return set;
-}
-
 }  // namespace
 
 CBandEfxMod::CBandEfxMod(uint32_t blockSize, const Key<bool>& enableKey)

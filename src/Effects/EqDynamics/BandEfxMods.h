@@ -17,7 +17,7 @@ protected:
     static constexpr uint32_t kMostBands = 1 + kUpperBands;
 
     /// Room for one call's upper or lower half of every channel.
-    using HalfBandStore = std::array<std::array<float, kBandFrames * kMostBands / 2>, kChannelPositions>;
+    using HalfBandStore = ChannelStore<kBandFrames * kMostBands / 2>;
 
     CBandEfxMod(uint32_t blockSize, const Key<bool>& enableKey);
 

@@ -6,8 +6,8 @@
 
 namespace qvapo {
 
-CCalibratorEfxMod::CCalibratorEfxMod(bool speakerCalibrator)
-    : CSpeakerEfxMod(kEffectRoomCorrection, QVPKEY_ORIM_Calibrator_Enable, true),
+CCalibratorEfxMod::CCalibratorEfxMod(Variant variant)
+    : CCoreEfxMod({.blockSize = 128, .formats = Formats::Proposed, .effect = kEffectRoomCorrection}),
       centerFilter_(PKEY_QV_Calibrator_2, false),
       masterLevelDb_(PKEY_QV_Calibrator_3, 0.0f),
       mute_(PKEY_QV_Calibrator_4, false),
@@ -15,7 +15,9 @@ CCalibratorEfxMod::CCalibratorEfxMod(bool speakerCalibrator)
       trimsDb_(makeSettings<float, kChannelPositions>(PKEY_QV_Calibrator_6, 0)),
       polarities_(makeSettings<bool, kChannelPositions>(PKEY_QV_Calibrator_7, 0)),
       delaysSeconds_(makeSettings<float, kChannelPositions>(PKEY_QV_Calibrator_8, 0)) {
-    SetSpeakerCalibratorMode(speakerCalibrator);
+    bindSpeakerMode();
+    bindEnable(QVPKEY_ORIM_Calibrator_Enable, true);
+    SetSpeakerCalibratorMode(variant == Variant::SpeakerCalibrator);
     bind(centerFilter_, masterLevelDb_, mute_, outputTrimDb_, trimsDb_, polarities_, delaysSeconds_);
 }
 

@@ -3,15 +3,17 @@
 #include <array>
 
 #include "DSP/LumoDSP/EqDynamics/Calibrator.h"
-#include "Effects/EqDynamics/SpeakerEfxMod.h"
+#include "Module/CoreEfxMod.h"
 
 namespace qvapo {
 
 /// Master level, mute, output trim and the centre speaker's filter. As a speaker calibrator it also gives
 /// each speaker a trim, a polarity and a delay, as long as the stream plays on its own layout.
-class CCalibratorEfxMod final : public CSpeakerEfxMod {
+class CCalibratorEfxMod final : public CCoreEfxMod {
 public:
-    explicit CCalibratorEfxMod(bool speakerCalibrator = false);
+    enum class Variant { Plain, SpeakerCalibrator };
+
+    explicit CCalibratorEfxMod(Variant variant = Variant::Plain);
 
     void SetSpeakerCalibratorMode(bool on) { speakerCalibrator_ = on; }
 
@@ -20,7 +22,7 @@ private:
     void configure() override;
     void apply() override;
 
-    bool isProcessing() const override { return active() && formatFits(); }
+    bool isProcessing() const override { return active() && mayProcessSpeakers(); }
     void processBlock(const band_table& io) override { calibrator_process(core_, io); }
 
     Setting<bool> centerFilter_;

@@ -38,7 +38,12 @@ uint32_t bandCountFor(uint32_t sampleRate) {
 
 }  // namespace
 
-CGraphicEQEfxMod::CGraphicEQEfxMod() : CEqEfxMod(Formats::Proposed, QVPKEY_ORIM_GraphicEQ_Enable) {
+CGraphicEQEfxMod::CGraphicEQEfxMod(Variant variant)
+    : CEqEfxMod(Formats::Proposed, QVPKEY_ORIM_GraphicEQ_Enable) {
+    SetGameMode(variant == Variant::Game);
+    SetOstraMode(variant == Variant::GameSet);
+    SetPresetMode(variant == Variant::Presets);
+
     bind(preampDb_, gainsDb_, centresHz_, widthsHz_);
     watch(PKEY_QV_SharedEnable);
     bindSpeakerMode();
@@ -113,9 +118,7 @@ HRESULT CGraphicEQEfxMod::OnPropertyChanged(PROPERTYKEY key, const PROPVARIANT* 
     return S_OK;
 }
 
-bool CGraphicEQEfxMod::isSwitching() const {
-    return CEqEfxMod::isSwitching() || gameSetSelected_.pending() != gameSetSelected_.live();
-}
+bool CGraphicEQEfxMod::isSwitching() const { return CEqEfxMod::isSwitching() || gameSetSelected_.changing(); }
 
 void CGraphicEQEfxMod::reloadSettings() {
     const KeySet* keys = rateKeys_;

@@ -15,9 +15,12 @@ public:
     /// The keys of one whole setting.
     struct KeySet;
 
-    CGraphicEQEfxMod();
+    /// Each but the first stands for one of the three modes below.
+    enum class Variant { Plain, Game, GameSet, Presets };
 
-    // The variants, chosen before Initialize().
+    explicit CGraphicEQEfxMod(Variant variant = Variant::Plain);
+
+    // The modes, chosen before Initialize().
 
     /// Only marks the module as a game chain's; it sounds the same.
     HRESULT SetGameMode(uint32_t flag);

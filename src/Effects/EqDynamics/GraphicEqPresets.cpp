@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "Module/TuningFile.h"
-
 namespace qvapo {
 namespace {
 
@@ -28,9 +26,7 @@ void scanBlock(TextScanner& text, GraphicEqPreset& preset) {
 GraphicEqPresets::GraphicEqPresets(std::string_view tuningText) {
     TextScanner text(tuningText);
     GraphicEqPreset working{.enable = true};  // carries over from block to block
-    while (const auto heading = text.readLine()) {
-        if (!heading->starts_with("OrimEQForTuning"))
-            continue;
+    while (text.findSection("OrimEQForTuning")) {
         while (const auto line = text.readSectionLine()) {
             if (!line->starts_with("fs"))
                 continue;
@@ -45,15 +41,8 @@ GraphicEqPresets::GraphicEqPresets(std::string_view tuningText) {
 void GraphicEqPresets::store(float sampleRate, const GraphicEqPreset& preset) {
     if (preset.bandCount < 1 || preset.bandCount > static_cast<int>(kEqBands))
         return;
-    for (size_t i = 0; i < kRates.size(); ++i) {
-        if (static_cast<float>(kRates[i]) == sampleRate)
-            presets_[i] = preset;
-    }
-}
-
-const GraphicEqPreset* GraphicEqPresets::find(uint32_t sampleRate) const {
-    const size_t index = std::ranges::find(kRates, sampleRate) - kRates.begin();
-    return index < presets_.size() ? &presets_[index] : nullptr;
+    if (GraphicEqPreset* place = presets_.find(sampleRate))
+        *place = preset;
 }
 
 }  // namespace qvapo

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "DSP/LumoDSP/EqDynamics/Eq.h"
+#include "Module/TuningFile.h"
 
 namespace qvapo {
 
@@ -27,14 +28,12 @@ public:
     explicit GraphicEqPresets(std::string_view tuningText);
 
     /// Null for a rate that cannot have one.
-    const GraphicEqPreset* find(uint32_t sampleRate) const;
+    const GraphicEqPreset* find(uint32_t sampleRate) const { return presets_.find(sampleRate); }
 
 private:
-    static constexpr std::array<uint32_t, 8> kRates{8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000};
-
     void store(float sampleRate, const GraphicEqPreset& preset);
 
-    std::array<GraphicEqPreset, kRates.size()> presets_;
+    PerRate<GraphicEqPreset> presets_;
 };
 
 }  // namespace qvapo

@@ -11,7 +11,6 @@ namespace {
 
 constexpr uint32_t kMinSampleRate = 22050;
 constexpr uint32_t kMinChannels = 2;
-constexpr uint32_t kMask7Point1Wide = 0xFF;
 
 std::optional<limiter_ref_layout> layoutOf(uint32_t mask) {
     switch (mask) {
@@ -33,20 +32,14 @@ CLimiterEfxMod::CLimiterEfxMod() : CLookAheadEfxMod({.blockSize = 1024, .effect 
     bindEnable(QVPKEY_Limiter_Enable);
 }
 
-HRESULT CLimiterEfxMod::GetSupportedInputFormats(EfxFormat proposed, FormatList& list) {
+HRESULT CLimiterEfxMod::offerFormats(EfxFormat proposed, FormatList& list) {
     if (proposed.isAc3 || proposed.channelMask == kMask5Point1Side)
         return E_FAIL;
     if (!proposed.interleaved && proposed.channelCount >= kMinChannels)
         return listFormats(Formats::Proposed, proposed, list);
 
-    proposed.interleaved = false;
     proposed.channelCount = std::max(proposed.channelCount, kMinChannels);
-    list = {{proposed}};
-    return E_FAIL;
-}
-
-HRESULT CLimiterEfxMod::GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) {
-    return GetSupportedInputFormats(proposed, list);
+    return suggestPerChannel(proposed, list);
 }
 
 HRESULT CLimiterEfxMod::reserve() {

@@ -10,11 +10,10 @@ class CLimiterEfxMod final : public CLookAheadEfxMod {
 public:
     CLimiterEfxMod();
 
-    HRESULT GetSupportedInputFormats(EfxFormat proposed, FormatList& list) override;
-    HRESULT GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) override;
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override;
 
 private:
+    HRESULT offerFormats(EfxFormat proposed, FormatList& list) override;
     HRESULT reserve() override;
     bool isProcessing() const override;
     void processBlock(std::span<float* const> channels) override { limiter_ref_process(core_, channels); }

@@ -31,7 +31,7 @@ CMultiBandEQEfxMod::CMultiBandEQEfxMod()
     bind(frontOnly_, physicalSpeakers_);
 }
 
-float CMultiBandEQEfxMod::CentibelToGain(int32_t level) { return dsp_db_to_linear(level * 0.01); }
+float CMultiBandEQEfxMod::CentibelToGain(int32_t level) { return dsp_millibels_to_linear(level); }
 
 HRESULT CMultiBandEQEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
     streamMask_ = CopyFormatFillMask(out, in).channelMask;
@@ -40,8 +40,8 @@ HRESULT CMultiBandEQEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
 
 HRESULT CMultiBandEQEfxMod::ConfigureForFormats(EfxFormat in, EfxFormat out) {
     const uint32_t mask = playedSpeakers(streamMask_, physicalSpeakers_.live(), frontOnly_.live());
-    in.channelMask = out.channelMask = mask;
-    in.channelCount = out.channelCount = CountChannels(mask);
+    in = in.withSpeakers(mask);
+    out = out.withSpeakers(mask);
 
     const bool accepted = SUCCEEDED(CSettingsEfxMod::SetFormats(in, out)) &&
                           (!equaliser_ || equaliser_->NegotiateFormat(toStreamFormat(in)) == kStreamOk);

@@ -9,8 +9,7 @@
 namespace qvapo {
 namespace {
 
-constexpr uint32_t kMinSampleRate = 16000;
-constexpr uint32_t kMaxSampleRate = 192000;
+constexpr RateRange kRates{16000, 192000};
 
 }  // namespace
 
@@ -44,8 +43,7 @@ void COrimLimiterEfxMod::start() {
 }
 
 bool COrimLimiterEfxMod::isProcessing() const {
-    const bool rateFits = outFormat_.sampleRate >= kMinSampleRate && outFormat_.sampleRate <= kMaxSampleRate;
-    return active() && rateFits && mayProcessRate() && (activeSeconds_ == 0.0f || remainingBlocks_ > 0);
+    return active() && mayProcess(kRates) && (activeSeconds_ == 0.0f || remainingBlocks_ > 0);
 }
 
 void COrimLimiterEfxMod::processBlock(std::span<float* const> channels) {

@@ -5,9 +5,11 @@
 namespace qvapo {
 
 COrimVantrixEfxMod::COrimVantrixEfxMod()
-    : CSpeakerEfxMod(kEffectEqualizer, QVPKEY_ORIM_Vantrix_Enable),
+    : CCoreEfxMod({.blockSize = 128, .formats = Formats::Proposed, .effect = kEffectEqualizer}),
       strength_(QVPKEY_ORIM_Vantrix_Strength, kDynRestoreDefaultStrength),
       levelDb_(QVPKEY_ORIM_Vantrix_Level, 0.0f) {
+    bindSpeakerMode();
+    bindEnable(QVPKEY_ORIM_Vantrix_Enable);
     bind(strength_, levelDb_);
 }
 
@@ -24,7 +26,7 @@ void COrimVantrixEfxMod::apply() {
 
 bool COrimVantrixEfxMod::isProcessing() const {
     const bool idle = !active() && levelDb_.live() >= 0.0f;
-    return formatFits() && !idle;
+    return mayProcessSpeakers() && !idle;
 }
 
 }  // namespace qvapo

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "DSP/LumoDSP/EqDynamics/DynRestore.h"
-#include "Effects/EqDynamics/SpeakerEfxMod.h"
+#include "Module/CoreEfxMod.h"
 
 namespace qvapo {
 
 /// Dynamic restoration without delay, and an output level that applies even while the effect is off.
-class COrimVantrixEfxMod final : public CSpeakerEfxMod {
+class COrimVantrixEfxMod final : public CCoreEfxMod {
 public:
     COrimVantrixEfxMod();
 

@@ -15,7 +15,10 @@ constexpr Key<std::wstring> pathKey(uint32_t set) {
 
 }  // namespace
 
-CSpeakerEQEfxMod::CSpeakerEQEfxMod() : CSpeakerEfxMod(kEffectSpeakerCompensation, PKEY_QV_SpeakerEQ_1) {
+CSpeakerEQEfxMod::CSpeakerEQEfxMod()
+    : CCoreEfxMod({.blockSize = 128, .formats = Formats::Proposed, .effect = kEffectSpeakerCompensation}) {
+    bindSpeakerMode();
+    bindEnable(PKEY_QV_SpeakerEQ_1);
     dsp_fft_init_tables();
     watch(PKEY_QV_SharedTuning);
     for (uint32_t set = 0; set < kSetCount; ++set)
@@ -52,10 +55,7 @@ HRESULT CSpeakerEQEfxMod::LoadTuningFile(const PROPVARIANT& path, uint32_t set) 
 
 void CSpeakerEQEfxMod::LoadTuningFiles() {
     for (uint32_t set = 0; set < kSetCount; ++set) {
-        std::optional<PropVariant> path = readVariant(pathKey(set));
-        if (set == kSpeakerModeStereo && !(path && path->vt == VT_LPWSTR))
-            path = readVariant(PKEY_QV_SharedTuning);
-        if (path)
+        if (const std::optional<PropVariant> path = readTuningPath(QVPKEY_ORIM_SpeakerEQ_TuningFile, set))
             LoadTuningFile(*path, set);
     }
 }
@@ -63,7 +63,7 @@ void CSpeakerEQEfxMod::LoadTuningFiles() {
 HRESULT CSpeakerEQEfxMod::ApplyPendingChanges() {
     if (published_.hasNews())
         requestReconfigure();
-    return CSpeakerEfxMod::ApplyPendingChanges();
+    return CCoreEfxMod::ApplyPendingChanges();
 }
 
 HRESULT CSpeakerEQEfxMod::reserve() {

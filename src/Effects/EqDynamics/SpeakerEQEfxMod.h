@@ -2,15 +2,15 @@
 
 #include <array>
 
-#include "Effects/EqDynamics/SpeakerEfxMod.h"
 #include "Effects/EqDynamics/SpeakerEqTuning.h"
+#include "Module/CoreEfxMod.h"
 #include "Module/TableExchange.h"
 
 namespace qvapo {
 
 /// Corrects the front pair with measured responses, from one tuning file for each speaker mode. While it is
 /// off, it applies that file's bypass gain. Files are read on the notification thread.
-class CSpeakerEQEfxMod final : public CSpeakerEfxMod {
+class CSpeakerEQEfxMod final : public CCoreEfxMod {
 public:
     CSpeakerEQEfxMod();
 
@@ -33,7 +33,7 @@ private:
     void configure() override;
     void apply() override;
 
-    bool isProcessing() const override { return formatFits(); }
+    bool isProcessing() const override { return mayProcessSpeakers(); }
     void processBlock(const band_table& io) override { speaker_eq_process(core_, io); }
 
     /// That of the speaker mode, or the first for a mode that has none.

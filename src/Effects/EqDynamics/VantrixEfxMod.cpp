@@ -12,13 +12,9 @@ constexpr uint32_t kBlockDuration = 30000;  // 3 ms, which holds a step from 44.
 
 bool isPercent(int32_t value) { return value >= 0 && value <= 100; }
 
-EfxFormat atLeastStereo(EfxFormat format) {
+EfxFormat asEngineSeesIt(EfxFormat format) {
     format.channelMask = format.maskOrDefault();
-    if (format.channelCount == 1) {
-        format.channelCount = 2;
-        format.channelMask = kMaskStereo;
-    }
-    return format;
+    return format.atLeastStereo();
 }
 
 }  // namespace
@@ -43,7 +39,7 @@ HRESULT CVantrixEfxMod::initialize() {
 
 HRESULT CVantrixEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
     mono_ = out.channelCount == 1;
-    formatAccepted_ = SUCCEEDED(CSettingsEfxMod::SetFormats(atLeastStereo(in), atLeastStereo(out))) &&
+    formatAccepted_ = SUCCEEDED(CSettingsEfxMod::SetFormats(asEngineSeesIt(in), asEngineSeesIt(out))) &&
                       vantrix_.NegotiateFormat(toStreamFormat(inFormat_)) == kStreamOk &&
                       vantrix_.SetFormat(toStreamFormat(outFormat_)) == kStreamOk;
     return formatAccepted_ ? S_OK : E_FAIL;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Effects/Spatial/AudioPositionSection.h"
-#include "Effects/Spatial/LayoutFormats.h"
 #include "Module/BaseEfxMod.h"
 
 namespace qvapo {
@@ -11,9 +10,7 @@ class CAudioPositionEfxMod final : public CBaseAPOEfxMod {
 public:
     CAudioPositionEfxMod() : CBaseAPOEfxMod({.formats = Formats::PlanarFloat}) {}
 
-    HRESULT SetFormats(EfxFormat in, EfxFormat out) override {
-        return differOnlyInLayout(in, out) ? storeFormats(in, out) : E_FAIL;
-    }
+    HRESULT SetFormats(EfxFormat in, EfxFormat out) override { return storeLayouts(in, out); }
 
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override {
         const HRESULT result = pull(frames, buffer);

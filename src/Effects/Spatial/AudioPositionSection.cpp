@@ -24,22 +24,13 @@ void store(float& shared, float value) { std::atomic_ref(shared).store(value, st
 void AudioPositionSection::attach() {
     if (view_)
         return;
-    UniqueHandle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, AudioPositions::kName));
-    if (!mapping)
+    SharedSection<AudioPositions> view(AudioPositions::kName);
+    const auto hasRoom = [](uint32_t count) { return count < AudioPositions::kMaxClients; };
+    if (!view || !changeCount(view->clientCount, 1, hasRoom))
         return;
-    auto* const view = static_cast<AudioPositions*>(
-        MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(AudioPositions)));
-    if (!view)
-        return;
-    if (!changeCount(view->clientCount, 1,
-                     [](uint32_t count) { return count < AudioPositions::kMaxClients; })) {
-        UnmapViewOfFile(view);
-        return;
-    }
 
-    mapping_ = std::move(mapping);
-    view_ = view;
-    for (AudioPositions::Record& record : view->records) {
+    view_ = std::move(view);
+    for (AudioPositions::Record& record : view_->records) {
         if (uint32_t free = 0; std::atomic_ref(record.inUse).compare_exchange_strong(free, 1)) {
             record_ = &record;
             return;
@@ -55,8 +46,7 @@ void AudioPositionSection::detach() {
         std::atomic_ref(std::exchange(record_, nullptr)->inUse).store(0);
     }
     changeCount(view_->clientCount, -1, [](uint32_t count) { return count > 0; });
-    UnmapViewOfFile(std::exchange(view_, nullptr));
-    mapping_.reset();
+    view_ = {};
 }
 
 void AudioPositionSection::publish(const CVector3& direction) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "DSP/LumoDSP/Spatial/SoundDirection.h"
-#include "Platform/Handle.h"
+#include "Platform/SharedSection.h"
 
 namespace qvapo {
 
@@ -42,8 +42,7 @@ public:
     void publish(const CVector3& direction);
 
 private:
-    UniqueHandle mapping_;
-    AudioPositions* view_ = nullptr;  ///< set exactly while the stream counts as a client
+    SharedSection<AudioPositions> view_;  ///< open exactly while the stream counts as a client
     AudioPositions::Record* record_ = nullptr;
 };
 

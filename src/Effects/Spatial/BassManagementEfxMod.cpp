@@ -1,8 +1,7 @@
 #include "Effects/Spatial/BassManagementEfxMod.h"
 
-#include <cmath>
-
 #include "DSP/LumoDSP/Spatial/SpeakerMasks.h"
+#include "DSP/Primitives/Kernels.h"
 #include "Module/EffectTypes.h"
 #include "Module/Keys/SpatialKeys.h"
 #include "Module/PlayedSpeakers.h"
@@ -32,7 +31,7 @@ CBassManagementEfxMod::CBassManagementEfxMod()
 }
 
 float CBassManagementEfxMod::CentibelToGain(int32_t hundredthsOfDb) {
-    return static_cast<float>(std::pow(10.0, hundredthsOfDb * 0.0005));
+    return dsp_millibels_to_linear(hundredthsOfDb);
 }
 
 bool CBassManagementEfxMod::GetEffectId(std::vector<GUID>& ids) {
@@ -40,9 +39,7 @@ bool CBassManagementEfxMod::GetEffectId(std::vector<GUID>& ids) {
     return IsEnabled();
 }
 
-bool CBassManagementEfxMod::isSwitching() const {
-    return boost_.pending() != boost_.live() || redirect_.pending() != redirect_.live();
-}
+bool CBassManagementEfxMod::isSwitching() const { return boost_.changing() || redirect_.changing(); }
 
 void CBassManagementEfxMod::configure() {
     source_.NegotiateFormat(toStreamFormat(inFormat_));

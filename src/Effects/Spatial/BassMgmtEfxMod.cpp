@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "DSP/LumoDSP/Spatial/SpeakerMasks.h"
-#include "Effects/Spatial/TuningValues.h"
 #include "Module/Keys/EqDynamicsKeys.h"
+#include "Module/TuningFile.h"
 
 namespace qvapo {
 namespace {
@@ -68,10 +68,7 @@ void CBassMgmtEfxMod::LoadTuning() {
     followModeCrossover();
 
     const uint32_t mode = speakerMode_.pending();
-    std::optional<PropVariant> path = readVariant(tuningFileKey(settingsMode(mode)));
-    if (mode == kSpeakerModeStereo && !(path && path->vt == VT_LPWSTR))
-        path = readVariant(PKEY_QV_SharedTuning);
-    if (path)
+    if (const auto path = readTuningPath(QVPKEY_ORIM_SpeakerEQ_TuningFile, settingsMode(mode)))
         ReadTuningFile(*path, mode);
 }
 
@@ -83,7 +80,7 @@ void CBassMgmtEfxMod::ReadTuningFile(const PROPVARIANT& path, uint32_t mode) {
             load(modeCrossover);
         return;
     }
-    for (TextScanner file(*text); findSection(file, "bass");) {
+    for (TextScanner file(*text); file.findSection("bass");) {
         while (const std::optional<std::string_view> line = file.readSectionLine()) {
             if (const std::optional<float> hz = tuningValue(*line, "crossover")) {
                 modeCrossover.setPending(*hz);
@@ -157,9 +154,6 @@ void CBassMgmtEfxMod::apply() {
         set(BASS_MGMT_SMALL + p, asParam(!hasSpeaker(fullRangeMask_.live(), speakers[p])));
 }
 
-bool CBassMgmtEfxMod::isProcessing() const {
-    const bool rateFits = isPlaybackRate(outFormat_.sampleRate);
-    return liveSwitches() != Switches{} && rateFits && mayProcessRate() && outFormat_.channelCount > 1;
-}
+bool CBassMgmtEfxMod::isProcessing() const { return liveSwitches() != Switches{} && mayProcessSpeakers(); }
 
 }  // namespace qvapo

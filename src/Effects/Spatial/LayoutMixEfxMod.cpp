@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "DSP/LumoDSP/Spatial/SpeakerMasks.h"
-#include "Effects/Spatial/LayoutFormats.h"
-
 namespace qvapo {
 namespace {
+
+constexpr std::array kLayouts{kMaskMono,    kMaskStereo,   kMask3Point0,    kMask3Point1,
+                              kMaskQuad,    kMaskSurround, kMask5Point1,    kMask5Point1Side,
+                              kMask6Point1, kMask7Point1,  kMask7Point1Wide};
 
 uint32_t maskOf(const SpeakerSet& channels) {
     uint32_t mask = 0;
@@ -17,21 +18,12 @@ uint32_t maskOf(const SpeakerSet& channels) {
 
 }  // namespace
 
-HRESULT CLayoutMixEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
-    return differOnlyInLayout(in, out) ? storeFormats(in, out) : E_FAIL;
-}
+HRESULT CLayoutMixEfxMod::SetFormats(EfxFormat in, EfxFormat out) { return storeLayouts(in, out); }
 
-HRESULT CLayoutMixEfxMod::GetSupportedInputFormats(EfxFormat proposed, FormatList& list) {
+HRESULT CLayoutMixEfxMod::offerFormats(EfxFormat proposed, FormatList& list) {
     if (!proposed.isPlanarFloat() || proposed.channelMask == 0)
         return E_FAIL;
-    return offerLayouts(proposed.sampleRate,
-                        {kMaskMono, kMaskStereo, kMask3Point0, kMask3Point1, kMaskQuad, kMaskSurround,
-                         kMask5Point1, kMask5Point1Side, kMask6Point1, kMask7Point1, kMask7Point1Wide},
-                        list);
-}
-
-HRESULT CLayoutMixEfxMod::GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) {
-    return GetSupportedInputFormats(proposed, list);
+    return listLayouts(proposed.sampleRate, kLayouts, list);
 }
 
 HRESULT CLayoutMixEfxMod::reserve() {

@@ -9,8 +9,6 @@ namespace qvapo {
 class CLayoutMixEfxMod : public CSettingsEfxMod {
 public:
     HRESULT SetFormats(EfxFormat in, EfxFormat out) override;
-    HRESULT GetSupportedInputFormats(EfxFormat proposed, FormatList& list) override;
-    HRESULT GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) override;
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override;
 
 protected:
@@ -20,6 +18,7 @@ protected:
     virtual void mix(const LayoutBlock& block) = 0;
 
 private:
+    HRESULT offerFormats(EfxFormat proposed, FormatList& list) override;
     HRESULT reserve() override;
     void release() override { input_ = {}; }
 

@@ -7,8 +7,7 @@
 namespace qvapo {
 namespace {
 
-constexpr uint32_t kMinSampleRate = 44100;
-constexpr uint32_t kMaxSampleRate = 384000;
+constexpr RateRange kRates{44100, 384000};
 
 }  // namespace
 
@@ -22,10 +21,7 @@ bool CMatrixEncoderEfxMod::isSwitching() const {
     return encodes && CLayoutMixEfxMod::isSwitching();
 }
 
-bool CMatrixEncoderEfxMod::isProcessing() const {
-    const uint32_t rate = inFormat_.sampleRate;
-    return active() && rate >= kMinSampleRate && rate <= kMaxSampleRate && mayProcessRate();
-}
+bool CMatrixEncoderEfxMod::isProcessing() const { return active() && mayProcess(kRates); }
 
 // Upstream is handed the caller's buffer only if that has the speakers that it will write.
 HRESULT CMatrixEncoderEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {

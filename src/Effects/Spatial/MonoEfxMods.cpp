@@ -1,7 +1,6 @@
 #include "Effects/Spatial/MonoEfxMods.h"
 
 #include "DSP/Primitives/Kernels.h"
-#include "Effects/Spatial/LayoutFormats.h"
 #include "Module/Keys/EqDynamicsKeys.h"
 
 namespace qvapo {
@@ -12,11 +11,7 @@ bool isPlanarWithMask(const EfxFormat& format) { return format.isPlanarFloat() &
 /// Fails, and suggests the proposal as per-channel float; as stereo if it has no mask.
 HRESULT refuse(EfxFormat proposed, FormatList& list) {
     proposed.interleaved = proposed.isAc3 = false;
-    if (proposed.channelMask == 0) {
-        proposed.channelCount = 2;
-        proposed.channelMask = kMaskStereo;
-    }
-    list = {{proposed}};
+    list = {{proposed.channelMask == 0 ? proposed.withSpeakers(kMaskStereo) : proposed}};
     return E_FAIL;
 }
 
@@ -45,14 +40,15 @@ HRESULT CMono2StereoEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
 HRESULT CMono2StereoEfxMod::GetSupportedInputFormats(EfxFormat proposed, FormatList& list) {
     if (!isPlanarWithMask(proposed) || proposed.channelCount == 1)
         return refuse(proposed, list);
-    return proposed.channelCount == 2 ? offerLayouts(proposed.sampleRate, {kMaskMono, kMaskStereo}, list)
-                                      : CBaseAPOEfxMod::GetSupportedInputFormats(proposed, list);
+    return proposed.channelCount == 2
+               ? listLayouts(proposed.sampleRate, std::array{kMaskMono, kMaskStereo}, list)
+               : CBaseAPOEfxMod::GetSupportedInputFormats(proposed, list);
 }
 
 HRESULT CMono2StereoEfxMod::GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) {
     if (!isPlanarWithMask(proposed))
         return refuse(proposed, list);
-    return proposed.channelCount == 1 ? offerLayouts(proposed.sampleRate, {kMaskStereo}, list)
+    return proposed.channelCount == 1 ? listLayouts(proposed.sampleRate, std::array{kMaskStereo}, list)
                                       : CBaseAPOEfxMod::GetSupportedOutputFormats(proposed, list);
 }
 

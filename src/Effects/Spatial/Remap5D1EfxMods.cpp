@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "Effects/Spatial/LayoutFormats.h"
-
 namespace qvapo {
 namespace {
 
@@ -41,9 +39,10 @@ HRESULT C5D1RemapEfxMod::listFor(uint32_t mask, const EfxFormat& proposed, Forma
     if (!proposed.isPlanarFloat())
         return E_FAIL;
     if (proposed.channelMask == kMask5Point1Side)
-        return mask == kMask5Point1 ? offerLayouts(proposed.sampleRate, {kMask5Point1}, list) : E_FAIL;
+        return mask == kMask5Point1 ? listLayouts(proposed.sampleRate, std::array{kMask5Point1}, list)
+                                    : E_FAIL;
     if (proposed.channelMask == kMask5Point1 && mask == kMask5Point1Side)
-        return offerLayouts(proposed.sampleRate, {kMask5Point1, kMask5Point1Side}, list);
+        return listLayouts(proposed.sampleRate, std::array{kMask5Point1, kMask5Point1Side}, list);
     return listFormats(Formats::PlanarFloat, proposed, list);
 }
 

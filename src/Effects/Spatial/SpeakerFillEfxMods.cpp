@@ -34,11 +34,8 @@ HRESULT CStereoSurround2EfxMod::GetSupportedOutputFormats(EfxFormat proposed, Fo
 HRESULT CStereoSurround2EfxMod::listRange(const EfxFormat& proposed, uint16_t bitsPerSample,
                                           FormatList& list) {
     if (proposed.interleaved && !proposed.isAc3)
-        return listFormats(Formats::ProposedOrSuggest, proposed, list);
-    const uint32_t rate = proposed.sampleRate;
-    list = {.formats = {{rate, 1, kMaskMono, false, bitsPerSample}, {rate, 8, 0, false, bitsPerSample}},
-            .isRange = true};
-    return S_OK;
+        return suggestPerChannel(proposed, list);
+    return listEveryLayout(proposed.sampleRate, bitsPerSample, list);
 }
 
 void CStereoSurround2EfxMod::mix(const LayoutBlock& block) {

@@ -9,6 +9,9 @@ namespace qvapo {
 /// lacks, and while it is on it fills those that the input lacks.
 class CSpeakerFillEfxMod : public CLayoutMixEfxMod {
 public:
+    /// The mode in which changes of the settings take effect.
+    static constexpr uint32_t kModeFollowChanges = 1;
+
     /// While this is 0, as it is at first, the settings stay as they were at initialisation.
     uint32_t SetMode(uint32_t followChanges) { return followChanges_ = followChanges; }
 

@@ -1,7 +1,7 @@
 #include "Effects/Spatial/StereoEnhanceEfxMod.h"
 
-#include "Effects/Spatial/TuningValues.h"
 #include "Module/Keys/SpatialKeys.h"
+#include "Module/TuningFile.h"
 
 namespace qvapo {
 namespace {
@@ -35,11 +35,8 @@ CStereoEnhanceEfxMod::CStereoEnhanceEfxMod()
 
 // All three files are read, whatever the speaker mode, and a later one overrides an earlier one.
 HRESULT CStereoEnhanceEfxMod::initialize() {
-    const auto path = [&](DWORD id) { return readVariant(PKEY_QV_StereoEnhance_1.at<std::wstring>(id)); };
-    ReadParameterFile(path(0));
-    const std::optional<PropVariant> second = path(1);
-    ReadParameterFile(second && second->vt == VT_LPWSTR ? second : readVariant(PKEY_QV_SharedTuning));
-    ReadParameterFile(path(2));
+    for (const uint32_t mode : {kSpeakerModeAsStream, kSpeakerModeStereo, kSpeakerModeHeadphones})
+        ReadParameterFile(readTuningPath(PKEY_QV_StereoEnhance_1, mode));
     return S_OK;
 }
 
@@ -48,7 +45,7 @@ void CStereoEnhanceEfxMod::ReadParameterFile(const std::optional<PropVariant>& p
     if (!text)
         return;
     TextScanner file(*text);
-    if (!findSection(file, kSectionPrefix))
+    if (!file.findSection(kSectionPrefix))
         return;
     while (const std::optional<std::string_view> line = file.readSectionLine()) {
         takeLevel(hfBoost_, tuningValue(*line, "HFBoost"));

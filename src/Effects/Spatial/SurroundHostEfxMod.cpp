@@ -5,7 +5,6 @@
 
 #include "DSP/Primitives/Hsp/HspSystem.h"
 #include "DSP/Primitives/Kernels.h"
-#include "Effects/Spatial/LayoutFormats.h"
 #include "Module/Keys/SpatialKeys.h"
 #include "Module/StreamingBlocks.h"
 
@@ -44,31 +43,25 @@ HRESULT CSurroundHostEfxMod::initialize() {
 }
 
 HRESULT CSurroundHostEfxMod::GetSupportedInputFormats(EfxFormat proposed, FormatList& list) {
-    return listLayouts(kInputLayouts, proposed, list);
+    return offerLayouts(kInputLayouts, proposed, list);
 }
 
 HRESULT CSurroundHostEfxMod::GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) {
-    return listLayouts(kOutputLayouts, proposed, list);
+    return offerLayouts(kOutputLayouts, proposed, list);
 }
 
-HRESULT CSurroundHostEfxMod::listLayouts(std::span<const uint32_t> masks, const EfxFormat& proposed,
-                                         FormatList& list) {
-    list = {};
-    if (!proposed.isAc3 && (proposed.interleaved || proposed.channelMask == 0)) {
-        EfxFormat& suggestion = list.formats.emplace_back(proposed);
-        suggestion.interleaved = false;
-        if (proposed.channelMask == 0) {
-            suggestion.channelCount = 1;
-            suggestion.channelMask = kMaskMono;
-        }
-        return E_FAIL;
-    }
-    return offerLayouts(proposed.sampleRate, masks, list);
+HRESULT CSurroundHostEfxMod::offerLayouts(std::span<const uint32_t> masks, const EfxFormat& proposed,
+                                          FormatList& list) {
+    if (!proposed.isAc3 && proposed.channelMask == 0)
+        return suggestPerChannel(proposed.withSpeakers(kMaskMono), list);
+    if (!proposed.isAc3 && proposed.interleaved)
+        return suggestPerChannel(proposed, list);
+    return listLayouts(proposed.sampleRate, masks, list);
 }
 
 HRESULT CSurroundHostEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
     const bool named = out.channelMask != 0 && (in.channelMask != 0 || out.channelCount == 1);
-    return named && differOnlyInLayout(in, out) ? storeFormats(in, out) : E_FAIL;
+    return named ? storeLayouts(in, out) : E_FAIL;
 }
 
 HRESULT CSurroundHostEfxMod::reserve() {
@@ -91,14 +84,7 @@ uint32_t CSurroundHostEfxMod::processingMask() const {
     return headphones_.live() && frontPair != 0 ? frontPair : speakers;
 }
 
-StreamFormat CSurroundHostEfxMod::sourceFormat() const {
-    StreamFormat source = toStreamFormat(inFormat_);
-    if (source.channels == 1) {
-        source.channels = 2;
-        source.channelMask = kMaskStereo;
-    }
-    return source;
-}
+StreamFormat CSurroundHostEfxMod::sourceFormat() const { return toStreamFormat(inFormat_.atLeastStereo()); }
 
 void CSurroundHostEfxMod::apply() {
     const SurroundControls before = std::exchange(controls_, controls());

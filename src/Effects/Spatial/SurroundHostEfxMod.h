@@ -45,7 +45,8 @@ protected:
     virtual void finishBlock(const _AUDIOBUFFER& /*out*/, const _AUDIOBUFFER& /*in*/) {}
 
     /// The answer to a proposal, given the layouts that one side takes.
-    virtual HRESULT listLayouts(std::span<const uint32_t> masks, const EfxFormat& proposed, FormatList& list);
+    virtual HRESULT offerLayouts(std::span<const uint32_t> masks, const EfxFormat& proposed,
+                                 FormatList& list);
 
     HRESULT initialize() override;
     HRESULT reserve() override;

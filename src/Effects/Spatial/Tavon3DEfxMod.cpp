@@ -2,10 +2,8 @@
 
 #include <optional>
 
-#include "DSP/LumoDSP/EqDynamics/VolumeLeveller.h"
-#include "DSP/LumoDSP/Spatial/SpeakerMasks.h"
-#include "DSP/LumoDSP/Spatial/Surround3d/OutputStage.h"
-#include "DSP/LumoDSP/Spatial/Surround3d/Surround3d.h"
+#include "DSP/LumoDSP/Spatial/Surround3d/Engine.h"
+#include "DSP/Primitives/Kernels.h"
 #include "Module/EffectTypes.h"
 #include "Module/Keys/SpatialKeys.h"
 #include "Module/SpeakerConfig.h"
@@ -13,7 +11,7 @@
 namespace qvapo {
 namespace {
 
-constexpr uint32_t kBlockFrames = 128;
+constexpr uint32_t kBlockFrames = Surround3dEngine::kBlockFrames;
 
 /// The output mode that tells of a 5.1 encoder further down the chain.
 constexpr uint32_t kOutputModeEncoded = 1;
@@ -29,68 +27,9 @@ ChannelSet byPosition(const ChannelSet& plane, uint32_t channelCount) {
     return channelCount == 1 ? ChannelSet{plane[0], plane[0]} : plane;
 }
 
-void copyOrClear(float* out, const float* in, uint32_t frames) {
-    if (in)
-        dsp_buffer_copy(out, in, frames);
-    else
-        dsp_buffer_clear(out, frames);
-}
-
 }  // namespace
 
-/// The three cores and the eight channels that they work on, whatever the layouts.
-struct CTavon3DEfxMod::Engine {
-    using Plane = std::array<std::array<float, kBlockFrames>, kChannelPositions>;
-
-    explicit Engine(uint32_t upperBands) {
-        const auto pointAt = [](Plane& plane) {
-            ChannelSet set;
-            std::ranges::transform(plane, set.begin(), [](auto& channel) { return channel.data(); });
-            return set;
-        };
-        work.in = work.out = pointAt(baseBand);
-        for (size_t band = 0; band < upperBands; ++band)
-            work.inBand[band] = work.outBand[band] = pointAt(upperBand[band]);
-    }
-
-    /// Takes a block from the inputs of `io` to its outputs.
-    void processBlock(const band_table& io) {
-        band_table result = io;
-        result.in = load(work.in, io.in);
-        for (size_t band = 0; band < kUpperBands; ++band)
-            result.inBand[band] = load(work.inBand[band], io.inBand[band]);
-
-        float value = 0.0f;
-        surround3d_process(core, work);
-        surround3d_get_param(value, core, SURROUND3D_FRONT_GAIN);
-        surround3d_output_stage_set_param(stage, SURROUND3D_STAGE_FRONT_GAIN, value);
-        surround3d_get_param(value, core, SURROUND3D_SURROUND_GAIN);
-        surround3d_output_stage_set_param(stage, SURROUND3D_STAGE_SURROUND_GAIN, value);
-
-        volume_leveller_process(leveller, work);
-        volume_leveller_get_param(value, leveller, LEVELLER_STRENGTH_FACTOR);
-        surround3d_set_param(core, SURROUND3D_LEVELLER_COUPLING, value);
-
-        surround3d_output_stage_process(stage, result);
-    }
-
-    static const ChannelSet& load(const ChannelSet& channels, const ChannelSet& input) {
-        for (size_t position = 0; position < kChannelPositions; ++position)
-            copyOrClear(channels[position], input[position], kBlockFrames);
-        return channels;
-    }
-
-    std::optional<core_config> format;  ///< what the cores are configured for
-    surround3d_state core;
-    volume_leveller_state leveller;
-    surround3d_output_stage stage;
-
-    Plane baseBand{};
-    std::array<Plane, kUpperBands> upperBand{};
-    band_table work;
-};
-
-CTavon3DEfxMod::CTavon3DEfxMod(bool gameListening)
+CTavon3DEfxMod::CTavon3DEfxMod(Variant variant)
     : CSettingsEfxMod({.blockSize = kBlockFrames}),
       surroundOn_(PKEY_QV_Tavon3D_4, false),
       level_(PKEY_QV_Tavon3D_6, kSurround3dDefaultLevel),
@@ -106,7 +45,7 @@ CTavon3DEfxMod::CTavon3DEfxMod(bool gameListening)
       spareSwitch_(PKEY_QV_Tavon3D_5, true),
       offsetA_(PKEY_QV_Tavon3D_2, 4.0f),
       offsetB_(PKEY_QV_Tavon3D_3, -9.0f) {
-    SetOstraMode(gameListening);
+    SetOstraMode(variant == Variant::GameSet);
     bind(surroundOn_, spareSwitch_, level_);
     bind(normalLevelling_.on, normalLevelling_.strength, normalLevelling_.variant, offsetA_, offsetB_);
     bind(centreEmphasisOn_, centreEmphasis_);
@@ -127,29 +66,12 @@ HRESULT CTavon3DEfxMod::SetRenderMode(uint32_t mode) {
     return S_OK;
 }
 
-HRESULT CTavon3DEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
-    if (in.sampleRate != out.sampleRate || in.interleaved || out.interleaved || in.isAc3 != out.isAc3)
-        return E_FAIL;
-    return storeFormats(in, out);
-}
+HRESULT CTavon3DEfxMod::SetFormats(EfxFormat in, EfxFormat out) { return storeLayouts(in, out); }
 
-HRESULT CTavon3DEfxMod::GetSupportedInputFormats(EfxFormat proposed, FormatList& list) {
+HRESULT CTavon3DEfxMod::offerFormats(EfxFormat proposed, FormatList& list) {
     if (!proposed.isPlanarFloat() || proposed.channelMask == 0)
         return E_FAIL;
-    return guarded([&] {
-        list = {};
-        for (const uint32_t mask : kMasks) {
-            list.formats.push_back({.sampleRate = proposed.sampleRate,
-                                    .channelCount = CountChannels(mask),
-                                    .channelMask = mask,
-                                    .bitsPerSample = 32});
-        }
-        return S_OK;
-    });
-}
-
-HRESULT CTavon3DEfxMod::GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) {
-    return GetSupportedInputFormats(proposed, list);
+    return guarded([&] { return listLayouts(proposed.sampleRate, kMasks, list); });
 }
 
 const CTavon3DEfxMod::Levelling& CTavon3DEfxMod::levelling(bool gameSetSelected) const {
@@ -157,7 +79,7 @@ const CTavon3DEfxMod::Levelling& CTavon3DEfxMod::levelling(bool gameSetSelected)
 }
 
 bool CTavon3DEfxMod::isSwitching() const {
-    return surroundOn_.pending() != surroundOn_.live() ||
+    return surroundOn_.changing() ||
            normalLevelling_.on.pending() != levelling(gameSetSelected_.live()).on.live();
 }
 
@@ -175,9 +97,7 @@ bool CTavon3DEfxMod::ReportAudioEffect(std::vector<GUID>& ids) {
 }
 
 bool CTavon3DEfxMod::canProcess() const {
-    const uint32_t rate = outFormat_.sampleRate;
-    return outFormat_.channelCount >= 2 && isPlaybackRate(rate) && mayProcessRate() &&
-           BaseSampleRate(rate) <= surround3d::kMaxSampleRate;
+    return mayProcessSpeakers() && BaseSampleRate(outFormat_.sampleRate) <= surround3d::kMaxSampleRate;
 }
 
 uint32_t CTavon3DEfxMod::physicalSpeakers() const { return read(kPhysicalSpeakersKey, 0) & 0xFFFF; }
@@ -218,7 +138,7 @@ HRESULT CTavon3DEfxMod::reserve() {
     input_ = WorkBuffer(inFormat_, {.frames = frameCount_, .bandFrames = upperBands > 0 ? frameCount_ : 0});
     if (inFormat_.channelCount == 1)
         repeatAtPositionZero(input_.descriptor());
-    engine_ = canProcess() ? std::make_unique<Engine>(upperBands) : nullptr;
+    engine_ = canProcess() ? std::make_unique<Surround3dEngine>(upperBands) : nullptr;
     speakerMask_ = speakerMask();
     return S_OK;
 }
@@ -229,37 +149,21 @@ void CTavon3DEfxMod::release() {
 }
 
 void CTavon3DEfxMod::configure() {
-    if (!engine_)
-        return;
-    const core_config format = engineFormat();
-    std::optional<core_config>& current = engine_->format;
-    if (current && current->inLayout == format.inLayout && current->outLayout == format.outLayout)
-        return;
-    current = format;
-    surround3d_configure(engine_->core, format, {});
-    volume_leveller_init(engine_->leveller, format, {.referenceDb = referenceDb_});
-    surround3d_output_stage_init(engine_->stage, format);
+    if (engine_)
+        engine_->configure(engineFormat(), referenceDb_);
 }
 
 void CTavon3DEfxMod::apply() {
     if (!engine_)
         return;
-    // The plain fold cannot tell a back centre from a side speaker, so only the upmix can place one.
-    const bool bypass = !surroundOn_.live() && !centreEmphasisOn_.live() &&
-                        !surround3d::hasBackCentre(surround3d::layoutOf(engine_->core.format.inLayout));
-    surround3d_set_param(engine_->core, SURROUND3D_ON, asParam(surroundOn_.live()));
-    surround3d_set_param(engine_->core, SURROUND3D_BYPASS, asParam(bypass));
-    surround3d_set_param(engine_->core, SURROUND3D_LEVEL, level_.live());
-
     const Levelling& values = levelling(gameSetSelected_.live());
-    volume_leveller_state& leveller = engine_->leveller;
-    volume_leveller_set_param(leveller, LEVELLER_ENABLE, asParam(values.on.live()));
-    volume_leveller_set_param(leveller, LEVELLER_STRENGTH, values.strength.live());
-    volume_leveller_set_param(leveller, LEVELLER_VARIANT, values.variant.live());
-    volume_leveller_set_param(leveller, LEVELLER_CENTRE_ENABLE, asParam(centreEmphasisOn_.live()));
-    volume_leveller_set_param(leveller, LEVELLER_CENTRE_AMOUNT, centreEmphasis_.live());
-
-    surround3d_output_stage_set_param(engine_->stage, SURROUND3D_STAGE_BYPASS, asParam(bypass));
+    engine_->setControls({.surroundOn = surroundOn_.live(),
+                          .level = level_.live(),
+                          .levellingOn = values.on.live(),
+                          .levellingStrength = values.strength.live(),
+                          .levellingVariant = values.variant.live(),
+                          .centreEmphasisOn = centreEmphasisOn_.live(),
+                          .centreEmphasis = centreEmphasis_.live()});
 }
 
 HRESULT CTavon3DEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
@@ -279,7 +183,7 @@ HRESULT CTavon3DEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
         band = byPosition(band, inFormat_.channelCount);
 
     for (uint32_t done = 0; done < buffer.frames; done += kBlockFrames) {
-        engine_->processBlock(io);
+        engine_->process(io);
         AdvanceChannelPointers8(kChannelPositions, io, kBlockFrames);
     }
     silenceUnservedSpeakers(buffer, buffer.frames);
@@ -310,7 +214,8 @@ HRESULT CTavon3DEfxMod::passThrough(uint32_t frames, EfxBuffer& buffer) {
             in.fill(first);
         else if (inFormat_.channelCount == 1)
             in = {first, first};
-        forEachChannel(buffer, [&](size_t slot, float*) { copyOrClear(out[slot], in[slot], frames); });
+        forEachChannel(buffer,
+                       [&](size_t slot, float*) { dsp_buffer_copy_or_clear(out[slot], in[slot], frames); });
     };
     passPlane(buffer.data, input_.descriptor().data);
     for (size_t band = 0; band < SampleRateMultipleIndex(inFormat_.sampleRate); ++band)

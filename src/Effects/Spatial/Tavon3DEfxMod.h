@@ -6,11 +6,15 @@
 
 namespace qvapo {
 
+class Surround3dEngine;
+
 /// 3-D surround: turns any layout from mono to 7.1 into the output's, upmixed or virtualised, with volume
 /// levelling and centre emphasis on the way. It lists three effects, and so has no switch of its own.
 class CTavon3DEfxMod final : public CSettingsEfxMod {
 public:
-    explicit CTavon3DEfxMod(bool gameListening = false);
+    enum class Variant { Plain, GameSet };
+
+    explicit CTavon3DEfxMod(Variant variant = Variant::Plain);
     ~CTavon3DEfxMod() override;
 
     /// Lets the game set of levelling values be selected. Before the module is initialised.
@@ -20,13 +24,11 @@ public:
     HRESULT SetRenderMode(uint32_t mode);
 
     HRESULT SetFormats(EfxFormat in, EfxFormat out) override;
-    HRESULT GetSupportedInputFormats(EfxFormat proposed, FormatList& list) override;
-    HRESULT GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) override;
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override;
     bool ReportAudioEffect(std::vector<GUID>& ids) override;
 
 private:
-    struct Engine;
+    HRESULT offerFormats(EfxFormat proposed, FormatList& list) override;
 
     struct Levelling {
         Setting<bool> on;
@@ -69,7 +71,7 @@ private:
     uint32_t endpointSpeakers_ = 0;
     uint32_t speakerMask_ = 0;  ///< those that are rendered for
     WorkBuffer input_;
-    std::unique_ptr<Engine> engine_;  ///< null while the stream passes through
+    std::unique_ptr<Surround3dEngine> engine_;  ///< null while the stream passes through
 };
 
 }  // namespace qvapo

@@ -24,9 +24,9 @@ HRESULT CTavonEfxMod::SetFixedFormat(uint32_t fixed, uint32_t sampleRate) {
     return S_OK;
 }
 
-HRESULT CTavonEfxMod::listLayouts(std::span<const uint32_t> masks, const EfxFormat& proposed,
-                                  FormatList& list) {
-    return proposed.isAc3 ? E_FAIL : CSurroundHostEfxMod::listLayouts(masks, proposed, list);
+HRESULT CTavonEfxMod::offerLayouts(std::span<const uint32_t> masks, const EfxFormat& proposed,
+                                   FormatList& list) {
+    return proposed.isAc3 ? E_FAIL : CSurroundHostEfxMod::offerLayouts(masks, proposed, list);
 }
 
 HRESULT CTavonEfxMod::initialize() {

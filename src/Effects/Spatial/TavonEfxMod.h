@@ -28,8 +28,8 @@ private:
 
     SurroundControls controls() const override;
     void finishBlock(const _AUDIOBUFFER& out, const _AUDIOBUFFER& in) override;
-    HRESULT listLayouts(std::span<const uint32_t> masks, const EfxFormat& proposed,
-                        FormatList& list) override;
+    HRESULT offerLayouts(std::span<const uint32_t> masks, const EfxFormat& proposed,
+                         FormatList& list) override;
 
     void updateEnable();
 

@@ -2,9 +2,9 @@
 
 namespace qvapo {
 
-HRESULT CFixedSrEfxMod::GetSupportedInputFormats(EfxFormat proposed, FormatList& list) {
+HRESULT CFixedSrEfxMod::offerFormats(EfxFormat proposed, FormatList& list) {
     if (!active())
-        return CVoiceRateEfxMod::GetSupportedInputFormats(proposed, list);
+        return CVoiceRateEfxMod::offerFormats(proposed, list);
     list = {};
     if (proposed.sampleRate != targetRate_)
         return E_FAIL;

@@ -14,12 +14,9 @@ public:
     HRESULT OnPropertyChanged(PROPERTYKEY, const PROPVARIANT*, BOOL*) override { return S_OK; }
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override { return pull(frames, buffer); }
 
-    HRESULT GetSupportedInputFormats(EfxFormat proposed, FormatList& list) override;
-    HRESULT GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) override {
-        return GetSupportedInputFormats(proposed, list);
-    }
-
 private:
+    HRESULT offerFormats(EfxFormat proposed, FormatList& list) override;
+
     uint32_t targetRate_ = 0;
 };
 

@@ -4,14 +4,6 @@
 #include "Module/Keys/UtilityKeys.h"
 
 namespace qvapo {
-namespace {
-
-constexpr uint32_t kLowestRate = 44100;
-constexpr uint32_t kHighestRate = 192000;
-
-bool isSupported(uint32_t rate) { return rate >= kLowestRate && rate <= kHighestRate; }
-
-}  // namespace
 
 CGossettSmithSRCEfxMod::CGossettSmithSRCEfxMod()
     : CCoreEfxMod({.blockSize = 64, .formats = Formats::PlanarFloat}) {
@@ -22,7 +14,7 @@ CGossettSmithSRCEfxMod::CGossettSmithSRCEfxMod()
 }
 
 void CGossettSmithSRCEfxMod::configure() {
-    if (!isSupported(outFormat_.sampleRate))
+    if (!isPlaybackRate(outFormat_.sampleRate))
         return;
     gs_src_init(core_, blockSize_,
                 {.mode = GS_SRC_FIXED_OUTPUT,
@@ -32,7 +24,9 @@ void CGossettSmithSRCEfxMod::configure() {
                  .channels = 2});
 }
 
-bool CGossettSmithSRCEfxMod::isProcessing() const { return active() && isSupported(outFormat_.sampleRate); }
+bool CGossettSmithSRCEfxMod::isProcessing() const {
+    return active() && isPlaybackRate(outFormat_.sampleRate);
+}
 
 void CGossettSmithSRCEfxMod::processBlock(const band_table& io) {
     uint32_t frames = blockSize_;

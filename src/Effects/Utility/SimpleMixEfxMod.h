@@ -18,8 +18,6 @@ public:
     HRESULT ApplyPendingChanges() override { return UpdateMix(false); }
 
     HRESULT SetFormats(EfxFormat in, EfxFormat out) override;
-    HRESULT GetSupportedInputFormats(EfxFormat proposed, FormatList& list) override;
-    HRESULT GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) override;
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override;
 
     /// Makes the pending values live, and rebuilds the mix if one has changed or `force` is set.
@@ -29,6 +27,7 @@ public:
     HRESULT SetMixFormats(EfxFormat in, EfxFormat out);
 
 private:
+    HRESULT offerFormats(EfxFormat proposed, FormatList& list) override;
     HRESULT prepare() override;
     void release() override { input_ = {}; }
 
@@ -37,7 +36,7 @@ private:
 
     /// The output's speakers that the live settings leave.
     uint32_t effectiveMask() const;
-    HRESULT storeMix(const EfxFormat& in, EfxFormat out, uint32_t speakers);
+    HRESULT storeMix(const EfxFormat& in, const EfxFormat& out, uint32_t speakers);
 
     Setting<bool> frontPairOnly_{PKEY_QV_SharedEnable, false};
     Setting<uint32_t> physicalSpeakers_{kPhysicalSpeakersKey, kMaskStereo};

@@ -2,62 +2,26 @@
 
 #include <algorithm>
 
-#include "DSP/Primitives/Hsp/HspSystem.h"
-#include "Effects/Utility/Mixers.h"
+#include "DSP/LumoDSP/Utility/PlainMixes.h"
 #include "Module/EffectTypes.h"
 #include "Module/Keys/UtilityKeys.h"
 
 namespace qvapo {
-namespace {
 
-std::span<const SpeakerSlot> sourcesOf(size_t slot) {
-    static constexpr SpeakerSlot kLeft[] = {kFrontLeft, kSideLeft, kFrontLeftOfCentre, kBackLeft};
-    static constexpr SpeakerSlot kRight[] = {kFrontRight, kSideRight, kFrontRightOfCentre, kBackRight};
-    static constexpr SpeakerSlot kCentre[] = {kFrontLeft, kFrontRight, kFrontCentre, kBackCentre};
-    static constexpr SpeakerSlot kBass[] = {kLowFrequency};
-    if (speakerBit(slot) & kLeftSpeakers)
-        return kLeft;
-    if (speakerBit(slot) & kRightSpeakers)
-        return kRight;
-    if (slot == kLowFrequency)
-        return kBass;
-    return kCentre;
-}
-
-void addSums(const EfxBuffer& output, const SpeakerSet& input, uint32_t frames) {
-    forEachChannel(output, [&](size_t slot, float* samples) {
-        for (const SpeakerSlot source : sourcesOf(slot)) {
-            if (input[source])
-                g_pHspSystem->Mix(samples, input[source], frames);
-        }
-    });
-}
-
-HRESULT listEveryLayout(uint32_t sampleRate, FormatList& list) {
-    list = {.formats = {planarFloat(sampleRate, 1, kMaskMono), planarFloat(sampleRate, 8, 0)},
-            .isRange = true};
-    return S_OK;
-}
-
-}  // namespace
-
-CTestmixEfxMod::CTestmixEfxMod()
-    : CSettingsEfxMod({.blockSize = kMixBlockSize, .effect = kEffectSpeakerFill}) {
+CTestmixEfxMod::CTestmixEfxMod() : CSettingsEfxMod({.blockSize = 128, .effect = kEffectSpeakerFill}) {
     bindEnable(PKEY_QV_SwapTestmix);
 }
 
-HRESULT CTestmixEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
-    return canMix(in, out) ? storeFormats(in, out) : E_FAIL;
-}
+HRESULT CTestmixEfxMod::SetFormats(EfxFormat in, EfxFormat out) { return storeLayouts(in, out); }
 
 HRESULT CTestmixEfxMod::GetSupportedInputFormats(EfxFormat proposed, FormatList& list) {
-    return proposed.isAc3 ? listEveryLayout(proposed.sampleRate, list)
+    return proposed.isAc3 ? listEveryLayout(proposed.sampleRate, 32, list)
                           : GetSupportedOutputFormats(proposed, list);
 }
 
 HRESULT CTestmixEfxMod::GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) {
     return proposed.interleaved ? suggestPerChannel(proposed, list)
-                                : listEveryLayout(proposed.sampleRate, list);
+                                : listEveryLayout(proposed.sampleRate, 32, list);
 }
 
 HRESULT CTestmixEfxMod::reserve() {
@@ -74,7 +38,7 @@ HRESULT CTestmixEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
 
     silence(buffer, outFormat_, frames);
     if (active())
-        addSums(buffer, input, delivered);
+        mix_by_side(buffer.realChannels(), input, delivered);
     else
         copy(buffer, input, delivered);
     return result;

@@ -20,7 +20,7 @@ size_t timesInto(uint32_t a, uint32_t b) { return (size_t{a} + b - 1) / b; }
 }  // namespace
 
 HRESULT CAsrcEfxMod::OnPropertyChanged(PROPERTYKEY, const PROPVARIANT*, BOOL* stateChanged) {
-    *stateChanged = enable_.pending() != enable_.live();
+    *stateChanged = enable_.changing();
     return S_OK;
 }
 
@@ -40,7 +40,7 @@ HRESULT CAsrcEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
     return storeFormats(in, out);
 }
 
-HRESULT CAsrcEfxMod::GetSupportedInputFormats(EfxFormat proposed, FormatList& list) {
+HRESULT CAsrcEfxMod::offerFormats(EfxFormat proposed, FormatList& list) {
     list = {};
     const uint32_t ownRate = proposed.sampleRate;
     if (!proposed.isPlanarFloat() || std::ranges::count(kRates, ownRate) == 0)

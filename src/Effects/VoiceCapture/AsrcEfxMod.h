@@ -26,16 +26,13 @@ public:
     /// Takes two formats that differ in nothing but the rate, if it can convert between their rates.
     HRESULT SetFormats(EfxFormat in, EfxFormat out) override;
 
-    /// The proposal at each rate that it can be converted to, its own coming last.
-    HRESULT GetSupportedInputFormats(EfxFormat proposed, FormatList& list) override;
-    HRESULT GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) override {
-        return GetSupportedInputFormats(proposed, list);
-    }
-
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override;
     HRESULT PullUpstream(uint32_t frames, EfxBuffer& buffer) { return pull(frames, buffer); }
 
 private:
+    /// The proposal at each rate that it can be converted to, its own coming last.
+    HRESULT offerFormats(EfxFormat proposed, FormatList& list) override;
+
     HRESULT prepare() override;
 
     bool converts() const { return active() && inFormat_.sampleRate != outFormat_.sampleRate; }

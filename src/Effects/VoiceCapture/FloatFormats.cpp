@@ -5,10 +5,7 @@
 namespace qvapo {
 namespace {
 
-bool fitsAnyMask(DWORD mask) {
-    constexpr DWORD kAllSpeakers = 0x80000000;
-    return mask == 0 || (mask & kAllSpeakers) != 0;
-}
+bool fitsAnyMask(DWORD mask) { return mask == 0 || (mask & kMaskAllSpeakers) != 0; }
 
 DWORD bytesPerFrame(const UNCOMPRESSEDAUDIOFORMAT& format) {
     return format.dwSamplesPerFrame * format.dwBytesPerSampleContainer;

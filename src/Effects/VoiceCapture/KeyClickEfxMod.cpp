@@ -35,11 +35,9 @@ HRESULT CKeyClickNSEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     if (FAILED(result) || !active())
         return result;
 
-    const ChannelList channels(buffer);
-    for (size_t c = 0; c < std::min(channels.size(), cores_.size()); ++c) {
-        for (size_t offset = 0; offset + kKeyClickBlock <= frames; offset += kKeyClickBlock)
-            keyclick_ns_process(cores_[c], channels[c] + offset, channels[c] + offset);
-    }
+    forEachChannelBlock(buffer, cores_, frames, kKeyClickBlock, [](KeyClickState& core, float* samples) {
+        keyclick_ns_process(core, samples, samples);
+    });
     return result;
 }
 

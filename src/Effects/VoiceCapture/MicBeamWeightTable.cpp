@@ -29,7 +29,7 @@ bool readWeights(TextScanner& file, uint32_t columns, uint32_t rows, MicBeamWeig
 }  // namespace
 
 void MicBeamWeightTable::reset() {
-    for (MicBeamWeights& weights : weights_) {
+    for (MicBeamWeights& weights : weights_.entries) {
         for (MicBeamSpectrum& microphone : weights) {
             microphone.re.fill(1);
             microphone.im = {1};  // the Nyquist frequency's weight
@@ -64,20 +64,12 @@ void MicBeamWeightTable::parseBlock(TextScanner& file, std::string_view rateText
         return;
     float rate = 0;
     scanLine(rateText, "%f", rate);
-    const size_t index =
-        std::ranges::find(kRates, rate, [](uint32_t listed) { return static_cast<float>(listed); }) -
-        kRates.begin();
+    MicBeamWeights* const place = weights_.find(rate);
 
     // By way of a copy, so that a block that turns out to be faulty leaves nothing behind.
-    const bool listed = index < kRates.size();
-    MicBeamWeights weights = listed ? weights_[index] : MicBeamWeights{};
-    if (readWeights(file, columns, rows, weights) && listed)
-        weights_[index] = weights;
-}
-
-const MicBeamWeights* MicBeamWeightTable::forRate(uint32_t sampleRate) const {
-    const size_t index = std::ranges::find(kRates, sampleRate) - kRates.begin();
-    return index < kRates.size() ? &weights_[index] : nullptr;
+    MicBeamWeights weights = place ? *place : MicBeamWeights{};
+    if (readWeights(file, columns, rows, weights) && place)
+        *place = weights;
 }
 
 }  // namespace qvapo

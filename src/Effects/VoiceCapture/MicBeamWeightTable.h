@@ -21,15 +21,13 @@ public:
     void parse(std::string_view text);
 
     /// Null for a rate that the table does not have.
-    const MicBeamWeights* forRate(uint32_t sampleRate) const;
+    const MicBeamWeights* forRate(uint32_t sampleRate) const { return weights_.find(sampleRate); }
 
 private:
-    static constexpr std::array<uint32_t, 8> kRates{8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000};
-
     void parseSection(TextScanner& file);
     void parseBlock(TextScanner& file, std::string_view rateText, std::string_view countsText);
 
-    std::array<MicBeamWeights, kRates.size()> weights_;
+    PerRate<MicBeamWeights> weights_;
 };
 
 }  // namespace qvapo

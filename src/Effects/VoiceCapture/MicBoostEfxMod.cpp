@@ -2,6 +2,7 @@
 
 #include "DSP/Primitives/Hsp/HspSystem.h"
 #include "DSP/Primitives/Kernels.h"
+#include "Module/PlayedSpeakers.h"
 
 namespace qvapo {
 namespace {
@@ -23,14 +24,12 @@ HRESULT CMicBoostEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
 }
 
 HRESULT CMicBoostEfxMod::SetFormatPair(EfxFormat in, EfxFormat out) {
-    const uint32_t mask = streamMask_ & physicalMask_.live() & (frontPairOnly_.live() ? kMaskStereo : ~0u);
-    in.channelMask = out.channelMask = mask;
-    in.channelCount = out.channelCount = CountChannels(mask);
-    return CSettingsEfxMod::SetFormats(in, out);
+    const uint32_t mask = sharedSpeakers(streamMask_, physicalMask_.live(), frontPairOnly_.live());
+    return CSettingsEfxMod::SetFormats(in.withSpeakers(mask), out.withSpeakers(mask));
 }
 
 void CMicBoostEfxMod::SetBoostGain(int32_t hundredthsDb) {
-    gain_ = hundredthsDb > kMutedHundredthsDb ? dsp_db_to_linear(hundredthsDb / 100.0) : 0;
+    gain_ = hundredthsDb > kMutedHundredthsDb ? dsp_millibels_to_linear(hundredthsDb) : 0;
 }
 
 void CMicBoostEfxMod::apply() {

@@ -5,6 +5,7 @@
 namespace qvapo {
 namespace {
 
+constexpr RateRange kRates{8000, 192000};
 constexpr uint32_t kTdBlockSize = 64;
 
 constexpr TracedKey kCommonKeys[] = {
@@ -32,10 +33,6 @@ constexpr TracedKey kChangedKeys[] = {
     kTracedSpeakerMode,
 };
 
-bool hasVoiceRate(const EfxFormat& format) {
-    return format.sampleRate >= 8000 && format.sampleRate <= 192000;
-}
-
 }  // namespace
 
 CNoiseReductionEfxMod::CNoiseReductionEfxMod() : CSpectralEfxMod(kEffectNoiseSuppression) {
@@ -62,9 +59,7 @@ void CNoiseReductionEfxMod::apply() {
     }
 }
 
-bool CNoiseReductionEfxMod::isProcessing() const {
-    return active() && hasVoiceRate(outFormat_) && mayProcessRate();
-}
+bool CNoiseReductionEfxMod::isProcessing() const { return active() && mayProcess(kRates); }
 
 void CNoiseReductionEfxMod::processSpectra(const band_table& io) {
     const size_t channels = std::min<size_t>(inFormat_.channelCount, cores_.size());
@@ -76,7 +71,7 @@ void CNoiseReductionEfxMod::processSpectra(const band_table& io) {
         dsp_route_channels_gain_delay(io, 0, 0, nullptr, channels, hop());
 }
 
-CTDNoiseReductionEfxMod::CTDNoiseReductionEfxMod(uint32_t variant)
+CTDNoiseReductionEfxMod::CTDNoiseReductionEfxMod(Variant variant)
     : CCoreEfxMod(
           {.blockSize = kTdBlockSize, .formats = Formats::PlanarFloat, .effect = kEffectNoiseSuppression}) {
     bindEnable(QVPKEY_ORIM_TDNoiseReduction_Enable);
@@ -85,19 +80,19 @@ CTDNoiseReductionEfxMod::CTDNoiseReductionEfxMod(uint32_t variant)
     SetVariant(variant);
 }
 
-HRESULT CTDNoiseReductionEfxMod::SetVariant(uint32_t variant) {
-    variant_ = variant != 0;
+HRESULT CTDNoiseReductionEfxMod::SetVariant(Variant variant) {
+    gated_ = variant == Variant::Gated;
     return S_OK;
 }
 
 HRESULT CTDNoiseReductionEfxMod::Initialize(IAPOPropertyMgr* properties) {
-    if (variant_)
+    if (gated_)
         bind(timeGate_, timeStampMs_, speechGate_);
     return CCoreEfxMod::Initialize(properties);
 }
 
 std::span<const TracedKey> CTDNoiseReductionEfxMod::ownKeys() const {
-    return {kOwnKeys, variant_ ? std::size(kOwnKeys) : kPlainKeyCount};
+    return {kOwnKeys, gated_ ? std::size(kOwnKeys) : kPlainKeyCount};
 }
 
 HRESULT CTDNoiseReductionEfxMod::initialize() {
@@ -136,8 +131,6 @@ void CTDNoiseReductionEfxMod::apply() {
     td_noise_reduction_set_param(*core_, NR_SPEECH_GATE, asParam(speechGate_.live()));
 }
 
-bool CTDNoiseReductionEfxMod::isProcessing() const {
-    return core_ && active() && hasVoiceRate(outFormat_) && mayProcessRate();
-}
+bool CTDNoiseReductionEfxMod::isProcessing() const { return core_ && active() && mayProcess(kRates); }
 
 }  // namespace qvapo

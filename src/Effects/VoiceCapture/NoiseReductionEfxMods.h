@@ -35,11 +35,15 @@ private:
 /// Reduces stationary noise in up to eight channels of time samples, at the delay of one frame.
 class CTDNoiseReductionEfxMod final : public CCoreEfxMod {
 public:
-    explicit CTDNoiseReductionEfxMod(uint32_t variant = 0);
+    enum class Variant {
+        Plain,
+        Gated,  ///< has the settings that confine the effect to calls and lift it for speech recognition
+    };
 
-    /// Non-zero adds the settings that confine the effect to calls and lift it for speech recognition.
+    explicit CTDNoiseReductionEfxMod(Variant variant = Variant::Plain);
+
     /// Only before Initialize().
-    HRESULT SetVariant(uint32_t variant);
+    HRESULT SetVariant(Variant variant);
 
     HRESULT Initialize(IAPOPropertyMgr* properties) override;
 
@@ -62,7 +66,7 @@ private:
     Setting<bool> timeGate_{QVPKEY_ORIM_TDNoiseReduction_CommAudioEnable, false};
     Setting<uint32_t> timeStampMs_{QVPKEY_ORIM_TDNoiseReduction_CommAudioBgEnable, 0};
     Setting<bool> speechGate_{QVPKEY_ORIM_TDNoiseReduction_SpeechDetectEnable, false};
-    bool variant_ = false;
+    bool gated_ = false;
     std::unique_ptr<TdNoiseReductionState> core_;
 };
 

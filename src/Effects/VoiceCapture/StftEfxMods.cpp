@@ -5,18 +5,6 @@
 #include "DSP/Primitives/Fft.h"
 
 namespace qvapo {
-namespace {
-
-/// The cores look for a single channel at position 0, whichever speaker it stands for.
-void repeatAtFirstPosition(EfxBuffer& mono) {
-    forEachChannel(mono, [&](size_t slot, float*) {
-        mono.compactAux[0] = mono.aux[slot];
-        for (size_t band = 0; band < kUpperBands; ++band)
-            mono.compactBand[band][0] = mono.band[band][slot];
-    });
-}
-
-}  // namespace
 
 // The container asks for the block size before the rate is final, so it is a multiple of every hop.
 CTransformEfxMod::CTransformEfxMod(Init init)
@@ -71,7 +59,7 @@ HRESULT CISTFTEfxMod::reserve() {
     section_ = WorkBuffer(CopyFormatFillMask(inFormat_, outFormat_),
                           {.frames = frameCount_, .bandFrames = frameCount_, .auxFrames = frameCount_});
     if (inFormat_.channelCount == 1)
-        repeatAtFirstPosition(section_.descriptor());
+        repeatAtPositionZero(section_.descriptor());
     return CTransformEfxMod::reserve();
 }
 

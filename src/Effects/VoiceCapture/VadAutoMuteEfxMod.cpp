@@ -22,23 +22,18 @@ constexpr TracedKey kTracedKeys[] = {
 };
 constexpr auto kOwnKeys = std::span(kTracedKeys).subspan<1>();
 
-auto makeParameters() {
-    std::array<float, VAD_PARAM_COUNT - 1> defaults;
-    std::copy_n(&kVadDefaults[VAD_MUTE_ON_SENSE], defaults.size(), defaults.begin());
-    return makeSettings(kAutoMuteKeys, PKEY_QV_VADAutoMute_MuteOnSense.pid, defaults);
-}
-
 }  // namespace
 
-CVADAutoMuteEfxMod::CVADAutoMuteEfxMod(uint32_t variant) : parameters_(makeParameters()) {
+CVADAutoMuteEfxMod::CVADAutoMuteEfxMod(Variant variant)
+    : parameters_(makeSettingsAfterSwitch(kAutoMuteKeys, PKEY_QV_VADAutoMute_MuteOnSense.pid, kVadDefaults)) {
     bindEnable(PKEY_QV_VADAutoMute_Enable);
     bind(parameters_);
     bindSpeakerMode();
     SetVariant(variant);
 }
 
-HRESULT CVADAutoMuteEfxMod::SetVariant(uint32_t variant) {
-    publishes_ = variant == 1;
+HRESULT CVADAutoMuteEfxMod::SetVariant(Variant variant) {
+    publishes_ = variant == Variant::Status;
     return S_OK;
 }
 

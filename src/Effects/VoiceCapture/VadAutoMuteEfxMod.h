@@ -13,10 +13,12 @@ namespace qvapo {
 /// open it in every call that brings audio, on the processing thread.
 class CVADAutoMuteEfxMod final : public CSpectralEfxMod {
 public:
-    explicit CVADAutoMuteEfxMod(uint32_t variant = 0);
+    enum class Variant { Plain, Status };
 
-    /// 1 publishes the status. Only while the stream stands still.
-    HRESULT SetVariant(uint32_t variant);
+    explicit CVADAutoMuteEfxMod(Variant variant = Variant::Plain);
+
+    /// Only while the stream stands still.
+    HRESULT SetVariant(Variant variant);
 
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override;
 

@@ -35,12 +35,7 @@ void VadStatusSection::OpenStatusMapping(IAPOPropertyMgr& properties) noexcept {
         const std::wstring name = sectionName(properties);
         if (name.empty() || name.size() > kMaxNameLength)
             return S_FALSE;
-        UniqueHandle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
-        if (mapping)
-            view_.reset(static_cast<VadStatus*>(
-                MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(VadStatus))));
-        if (view_)
-            mapping_ = std::move(mapping);
+        view_ = SharedSection<VadStatus>(name.c_str());
         return S_OK;
     });
 }

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "Module/PropertyInterfaces.h"
-#include "Platform/Handle.h"
+#include "Platform/SharedSection.h"
 
 namespace qvapo {
 
@@ -30,12 +30,7 @@ public:
     void PublishStatus(bool voicePresent);
 
 private:
-    struct Unmapper {
-        void operator()(VadStatus* view) const { UnmapViewOfFile(view); }
-    };
-
-    UniqueHandle mapping_;
-    std::unique_ptr<VadStatus, Unmapper> view_;
+    SharedSection<VadStatus> view_;
     uint32_t publications_ = 0;
     uint32_t lastHeartbeat_ = 0;
     uint32_t staleCalls_ = 0;

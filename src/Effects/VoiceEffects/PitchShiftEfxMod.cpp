@@ -30,20 +30,14 @@ HRESULT CPitchShiftEfxMod::initialize() {
     return S_OK;
 }
 
-HRESULT CPitchShiftEfxMod::GetSupportedInputFormats(EfxFormat proposed, FormatList& list) {
+HRESULT CPitchShiftEfxMod::offerFormats(EfxFormat proposed, FormatList& list) {
     if (proposed.isAc3)
         return E_FAIL;
     if (!proposed.interleaved && proposed.channelCount >= 1 && proposed.channelCount <= kMostChannels &&
         proposed.channelMask != 0)
-        return CSettingsEfxMod::GetSupportedInputFormats(proposed, list);
-    proposed.interleaved = false;
+        return CSettingsEfxMod::offerFormats(proposed, list);
     proposed.channelCount = std::min(proposed.channelCount, kMostChannels);
-    list = {{proposed}};
-    return E_FAIL;
-}
-
-HRESULT CPitchShiftEfxMod::GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) {
-    return GetSupportedInputFormats(proposed, list);
+    return suggestPerChannel(proposed, list);
 }
 
 HRESULT CPitchShiftEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
@@ -51,7 +45,7 @@ HRESULT CPitchShiftEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
         return E_FAIL;
     const uint32_t mask = out.maskOrDefault();
     for (size_t slot = 0; slot < graphs_.size(); ++slot) {
-        if (mask & speakerBit(slot)) {
+        if (hasSpeaker(mask, slot)) {
             const auto rate = static_cast<int32_t>(out.sampleRate);
             blockSize_ = graphs_[slot].Init(rate, 1, CVoiceModHandle::kFloatSamples) / sizeof(float);
         } else {

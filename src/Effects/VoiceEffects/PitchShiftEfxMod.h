@@ -17,11 +17,10 @@ public:
 
     /// Builds the graphs, which fixes the block size.
     HRESULT SetFormats(EfxFormat in, EfxFormat out) override;
-    HRESULT GetSupportedInputFormats(EfxFormat proposed, FormatList& list) override;
-    HRESULT GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) override;
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override;
 
 private:
+    HRESULT offerFormats(EfxFormat proposed, FormatList& list) override;
     HRESULT initialize() override;
     void apply() override;
 

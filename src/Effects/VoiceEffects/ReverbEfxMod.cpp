@@ -1,6 +1,6 @@
 #include "Effects/VoiceEffects/ReverbEfxMod.h"
 
-#include "DSP/Primitives/Hsp/HspSystem.h"
+#include "Effects/VoiceEffects/Reverb/ReverbBus.h"
 #include "Module/EffectTypes.h"
 #include "Module/PlayedSpeakers.h"
 
@@ -13,12 +13,6 @@ StreamFormat quadAt(uint32_t sampleRate) { return {sampleRate, kSampleTypeFloat,
 
 WorkBuffer blockFor(uint32_t mask) {
     return {{.channelCount = CountChannels(mask), .channelMask = mask}, {.frames = kReverbBlockFrames}};
-}
-
-/// Two unrelated signals at the power of one.
-float* sumInto(float* out, const float* a, const float* b) {
-    g_pHspSystem->SumMinus3dB(out, a, b, kReverbBlockFrames);
-    return out;
 }
 
 }  // namespace
@@ -59,8 +53,7 @@ bool CReverbEfxMod::overridePhysicalSpeakers() {
     const uint32_t mask = speakerOverride_.pending();
     if (mask == 0)
         return false;
-    physicalSpeakers_.setPending(mask);
-    physicalSpeakers_.setLive(mask);
+    physicalSpeakers_.reset(mask);
     return true;
 }
 
@@ -73,9 +66,7 @@ HRESULT CReverbEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
 
 HRESULT CReverbEfxMod::SetFormatsForMask(EfxFormat in, EfxFormat out) {
     const uint32_t mask = playedSpeakers(streamMask_, physicalSpeakers_.live(), frontPairOnly_.live());
-    in.channelMask = out.channelMask = mask;
-    in.channelCount = out.channelCount = CountChannels(mask);
-    return CSettingsEfxMod::SetFormats(in, out);
+    return CSettingsEfxMod::SetFormats(in.withSpeakers(mask), out.withSpeakers(mask));
 }
 
 // ---- Life cycle
@@ -135,11 +126,7 @@ HRESULT CReverbEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     if (!chain_)
         return E_FAIL;
 
-    SpeakerSet speakers = buffer.realChannels();
-    for (size_t slot = 0; slot < kSpeakerSlots; ++slot) {
-        if ((outFormat_.channelMask & speakerBit(slot)) == 0)
-            speakers[slot] = nullptr;
-    }
+    SpeakerSet speakers = buffer.realChannels(outFormat_.channelMask);
     for (uint32_t left = frames; left >= kReverbBlockFrames; left -= kReverbBlockFrames) {
         processBlock(speakers);
         advanceChannels(speakers, kReverbBlockFrames);
@@ -148,42 +135,16 @@ HRESULT CReverbEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
 }
 
 void CReverbEfxMod::processBlock(const SpeakerSet& speakers) {
+    float* const send = send_.samples().data();
     send_.clear();
-    for (const float* samples : speakers) {
-        if (samples)
-            g_pHspSystem->Mix(send_.samples().data(), samples, kReverbBlockFrames);
-    }
+    mixReverbSend(send, speakers, kReverbBlockFrames);
 
     _AUDIOBUFFER wet{.frames = kReverbBlockFrames, .channels = return_.descriptor().data};
     chain_->plug.Read(wet);
 
-    for (size_t slot = 0; slot < kSpeakerSlots; ++slot) {
-        if (const float* share = speakers[slot] ? returnFor(slot) : nullptr)
-            g_pHspSystem->MixScaled(speakers[slot], share, kReverbBlockFrames, gain_);
-    }
-}
-
-/// What a speaker gets of the four reverb channels; null for nothing. The send is free for the sums by now.
-const float* CReverbEfxMod::returnFor(size_t slot) {
-    const SpeakerSet& wet = return_.descriptor().data;
-    float* const scratch = send_.samples().data();
-    const auto left = [&](float* out) { return sumInto(out, wet[kFrontLeft], wet[kBackLeft]); };
-    const auto right = [&](float* out) { return sumInto(out, wet[kFrontRight], wet[kBackRight]); };
-
-    const uint32_t mask = outFormat_.channelMask;
-    switch (slot) {
-        case kFrontLeft: return mask == kMaskStereo ? left(scratch) : wet[slot];
-        case kFrontRight: return mask == kMaskStereo ? right(scratch) : wet[slot];
-        case kFrontCentre:
-            return mask == kMaskMono ? sumInto(scratch, left(wet[kFrontLeft]), right(wet[kFrontRight]))
-                                     : sumInto(scratch, wet[kFrontLeft], wet[kFrontRight]);
-        case kBackLeft:
-        case kBackRight: return wet[slot];
-        case kBackCentre: return sumInto(scratch, wet[kBackLeft], wet[kBackRight]);
-        case kSideLeft: return left(scratch);
-        case kSideRight: return right(scratch);
-        default: return nullptr;
-    }
+    // The reverb has taken the send by now, which leaves its memory free.
+    mixReverbReturn(speakers, outFormat_.channelMask, return_.descriptor().data, gain_, send,
+                    kReverbBlockFrames);
 }
 
 }  // namespace qvapo

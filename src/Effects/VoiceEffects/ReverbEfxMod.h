@@ -14,6 +14,9 @@ namespace qvapo {
 /// tuned as for 96 kHz, and so sounds smaller. Switched off, it keeps its tail until it comes on again.
 class CReverbEfxMod final : public CSettingsEfxMod {
 public:
+    /// The control word of the module in a game chain.
+    static constexpr uint32_t kGameControlWord = 1;
+
     explicit CReverbEfxMod(uint32_t controlWord = 0);
 
     HRESULT SetFormats(EfxFormat in, EfxFormat out) override;
@@ -53,7 +56,6 @@ private:
     void updateSwitch();
 
     void processBlock(const SpeakerSet& speakers);
-    const float* returnFor(size_t slot);
 
     Setting<int32_t> level_{kReverbLevelKey, 0};
     RoomProperties room_;

@@ -5,22 +5,14 @@
 #include "Module/Keys/VoiceEffectsKeys.h"
 
 namespace qvapo {
-namespace {
-
-auto makeParameters() {
-    std::array<float, VOCAL_PARAM_COUNT - VOCAL_MID_GAIN_DB> defaults{};
-    std::copy_n(&kVocalSuppressorDefaults[VOCAL_MID_GAIN_DB], defaults.size(), defaults.begin());
-    return makeSettings(PKEY_QV_VocalSuppressor, VOCAL_MID_GAIN_DB, defaults);
-}
-
-}  // namespace
 
 // Windows has no type for this effect; control software looks for it under noise suppression.
 CVocalSuppressorEfxMod::CVocalSuppressorEfxMod()
     : CCoreEfxMod({.blockSize = kVocalSuppressorBlock,
                    .formats = Formats::PlanarFloat,
                    .effect = kEffectNoiseSuppression}),
-      parameters_(makeParameters()) {
+      parameters_(
+          makeSettingsAfterSwitch(PKEY_QV_VocalSuppressor, VOCAL_MID_GAIN_DB, kVocalSuppressorDefaults)) {
     bindSpeakerMode();
     bindEnable(kVocalSuppressorEnableKey);
     bind(parameters_);

@@ -59,15 +59,10 @@ HRESULT CVoiceFXEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     if (FAILED(result) || !active())
         return result;
 
-    const ChannelList channels(buffer);
-    band_table io;
-    for (size_t c = 0; c < std::min(channels.size(), cores_.size()); ++c) {
-        const uint32_t hop = cores_[c].hop;
-        for (uint32_t done = 0; done + hop <= frames; done += hop) {
-            io.in[0] = io.out[0] = channels[c] + done;
-            voice_fx_process(cores_[c], io);
-        }
-    }
+    const uint32_t hop = voice_fx_hop_size(BaseSampleRate(inFormat_.sampleRate));
+    forEachChannelBlock(buffer, cores_, frames, hop, [](VoiceFxState& core, float* samples) {
+        voice_fx_process(core, {.in = {samples}, .out = {samples}});
+    });
     return result;
 }
 

@@ -56,7 +56,9 @@ inline ChainOptions withReference(const std::shared_ptr<Recording>& recording, C
     options.createModule = [recording](ModuleId id) -> ComPtr<IAPOEfxMod> {
         if (id != EFXNODE_ORIM_AEC && id != EFXNODE_TOLVA_AEC)
             return nullptr;
-        return makeCom<CAECEfxMod>(id == EFXNODE_TOLVA_AEC, std::make_unique<RecordedReference>(recording));
+        using Variant = CAECEfxMod::Variant;
+        return makeCom<CAECEfxMod>(id == EFXNODE_TOLVA_AEC ? Variant::NoDelaySearch : Variant::Plain,
+                                   std::make_unique<RecordedReference>(recording));
     };
     return options;
 }

@@ -43,7 +43,7 @@ param_range rangeOf(uint32_t index) {
 
 void calibrator_set_center_filter(calibrator_state& s, uint32_t glideFrames) {
     const dsp_biquad_coefs target =
-        s.params[CALIBRATOR_CENTER_FILTER] != 0.0f ? centerPeak(s.sampleRate) : dsp_biquad_coefs{.b0 = 1.0f};
+        s.live[CALIBRATOR_CENTER_FILTER] != 0.0f ? centerPeak(s.sampleRate) : dsp_biquad_coefs{.b0 = 1.0f};
     if (glideFrames == 0)
         s.centerEq = target;
     else
@@ -53,17 +53,17 @@ void calibrator_set_center_filter(calibrator_state& s, uint32_t glideFrames) {
 
 void calibrator_set_gain_ramp(calibrator_state& s, uint32_t glideFrames) {
     for (size_t p = 0; p < kChannelPositions; ++p) {
-        const float sign = 1.0f - 2.0f * s.params[CALIBRATOR_POLARITY + p];
-        const float db = s.params[CALIBRATOR_LEVEL_DB + p] + s.params[CALIBRATOR_OUTPUT_TRIM_DB] +
-                         s.params[CALIBRATOR_TRIM_DB + p];
-        dsp_ramp_set_target(s.gains[p], sign * (1.0f - s.params[CALIBRATOR_MUTE]) * dsp_db_to_linear(db),
+        const float sign = 1.0f - 2.0f * s.live[CALIBRATOR_POLARITY + p];
+        const float db = s.live[CALIBRATOR_LEVEL_DB + p] + s.live[CALIBRATOR_OUTPUT_TRIM_DB] +
+                         s.live[CALIBRATOR_TRIM_DB + p];
+        dsp_ramp_set_target(s.gains[p], sign * (1.0f - s.live[CALIBRATOR_MUTE]) * dsp_db_to_linear(db),
                             glideFrames);
     }
     s.gainGlideCount = glideFrames;
 }
 
 void setGlideTime(calibrator_state& s) {
-    const float blocks = s.params[CALIBRATOR_GLIDE_SECONDS] / static_cast<float>(s.blockFrames) *
+    const float blocks = s.live[CALIBRATOR_GLIDE_SECONDS] / static_cast<float>(s.blockFrames) *
                          static_cast<float>(s.sampleRate);
     s.glideBlocks = std::max(static_cast<uint32_t>(std::floor(blocks + 0.5f)), 1u);
 }
@@ -77,7 +77,7 @@ void resize(dsp_delay_line& line, size_t length, size_t keep) {
 }
 
 void assignDelays(calibrator_state& s) {
-    const auto delays = std::span(s.params).subspan(CALIBRATOR_DELAY_SECONDS, kChannelPositions);
+    const auto delays = std::span(s.live).subspan(CALIBRATOR_DELAY_SECONDS, kChannelPositions);
     const float earliest = std::ranges::min(delays);
     dsp_delay_line* next = s.delayLines.data();
     for (size_t p = 0; p < kChannelPositions; ++p) {
@@ -95,9 +95,9 @@ void calibrator_update(calibrator_state& s) {
     bool gainsDue = false;
     bool delaysDue = false;
     for (uint32_t index = 0; index < CALIBRATOR_PARAM_COUNT; ++index) {
-        if (s.params[index] == s.pendingParams[index])
+        if (s.live[index] == s.pending[index])
             continue;
-        s.params[index] = s.pendingParams[index];
+        s.live[index] = s.pending[index];
         if (index == CALIBRATOR_CENTER_FILTER)
             calibrator_set_center_filter(s, s.glideBlocks * s.blockFrames);
         else if (index == CALIBRATOR_GLIDE_SECONDS)
@@ -141,9 +141,9 @@ void calibrator_init(calibrator_state& state, const core_config& config) {
     state.sampleRate = config.sampleRate;
     state.blockFrames = config.blockFrames;
     state.layout = *dsp_get_channel_layout(config.outLayout);
-    state.pendingParams[CALIBRATOR_GLIDE_SECONDS] = kDefaultGlideSeconds;
-    state.pendingParams[CALIBRATOR_OUTPUT_TRIM_DB] = kDefaultOutputTrimDb;
-    state.params = state.pendingParams;
+    state.pending[CALIBRATOR_GLIDE_SECONDS] = kDefaultGlideSeconds;
+    state.pending[CALIBRATOR_OUTPUT_TRIM_DB] = kDefaultOutputTrimDb;
+    state.live = state.pending;
 
     setGlideTime(state);
     calibrator_set_center_filter(state, 0);
@@ -156,16 +156,16 @@ void calibrator_init(calibrator_state& state, const core_config& config) {
 core_status calibrator_set_param(calibrator_state& state, uint32_t index, float value) {
     if (index == CALIBRATOR_SETTLED || index >= CALIBRATOR_PARAM_COUNT)
         return CORE_BAD_INDEX;
-    const core_status status = store_param(state.pendingParams[index], value, rangeOf(index));
+    const core_status status = store_param(state.pending[index], value, rangeOf(index));
     if (status == CORE_OK && index == CALIBRATOR_MASTER_LEVEL_DB)
-        std::fill_n(&state.pendingParams[CALIBRATOR_LEVEL_DB], kChannelPositions, value);
+        std::fill_n(&state.pending[CALIBRATOR_LEVEL_DB], kChannelPositions, value);
     return status;
 }
 
 core_status calibrator_get_param(const calibrator_state& state, float& value, uint32_t index) {
     if (index >= CALIBRATOR_PARAM_COUNT)
         return CORE_BAD_INDEX;
-    value = index == CALIBRATOR_SETTLED ? static_cast<float>(state.gainGlideCount == 0) : state.params[index];
+    value = index == CALIBRATOR_SETTLED ? static_cast<float>(state.gainGlideCount == 0) : state.live[index];
     return CORE_OK;
 }
 

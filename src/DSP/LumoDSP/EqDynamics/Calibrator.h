@@ -32,8 +32,8 @@ struct calibrator_state {
     static constexpr size_t kDelayLines = kChannelPositions - 1;  ///< the earliest speaker needs none
     static constexpr size_t kLongestDelay = 2880;                 ///< 15 ms at 192 kHz
 
-    std::array<float, CALIBRATOR_PARAM_COUNT> params{};
-    std::array<float, CALIBRATOR_PARAM_COUNT> pendingParams{};  ///< taken over at the next block
+    std::array<float, CALIBRATOR_PARAM_COUNT> live{};
+    std::array<float, CALIBRATOR_PARAM_COUNT> pending{};  ///< taken over at the next block
 
     uint32_t sampleRate = 0;
     uint32_t blockFrames = 0;

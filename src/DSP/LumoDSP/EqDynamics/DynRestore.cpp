@@ -18,7 +18,7 @@ enum Phase : uint32_t { kDetectLow, kDetectHigh, kComputeGains, kRest, kCycleSub
 
 constexpr float kThreeFrontsGain = 0.55f;
 
-bool isEnabled(const dyn_restore_state& s) { return s.active.enable != 0.0f && s.active.strength > 0.0f; }
+bool isEnabled(const dyn_restore_state& s) { return s.live.enable != 0.0f && s.live.strength > 0.0f; }
 
 // ---- Design
 
@@ -57,15 +57,15 @@ void dyn_restore_compute_gains(dyn_restore_state& s) {
 
 /// Takes the pending parameters over and sets every target from them.
 void dyn_restore_configure(dyn_restore_state& s) {
-    s.active = s.pending;
-    s.levelGain = dsp_db_to_linear(s.active.levelDb);
-    s.tuning = dyn_restore_tuning_for(s.active.strength, s.sampleRate);
+    s.live = s.pending;
+    s.levelGain = dsp_db_to_linear(s.live.levelDb);
+    s.tuning = dyn_restore_tuning_for(s.live.strength, s.sampleRate);
     dyn_restore_design_surround(s);
     dyn_restore_compute_gains(s);
 }
 
 void dyn_restore_update(dyn_restore_state& s) {
-    if (s.pending == s.active)
+    if (s.pending == s.live)
         return;
     dyn_restore_configure(s);
     s.surroundGlideCount = kSurroundGlideSubBlocks;

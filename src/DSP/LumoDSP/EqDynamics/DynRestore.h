@@ -42,7 +42,7 @@ struct dyn_restore_state {
 
         bool operator==(const parameters&) const = default;
     };
-    parameters active;
+    parameters live;
     parameters pending;  ///< taken over at the next block
 
     uint32_t sampleRate = 0;

@@ -23,7 +23,7 @@ uint32_t segmentFramesAt(uint32_t sampleRate) {
 
 /// The inputs that take part; null at every other position.
 ChannelSet limitedInputs(const peak_limiter_state& state, const band_table& io) {
-    const dsp_channel_layout& layout = *dsp_get_channel_layout(static_cast<uint32_t>(state.active.layout));
+    const dsp_channel_layout& layout = *dsp_get_channel_layout(static_cast<uint32_t>(state.live.layout));
     ChannelSet inputs{};
     for (size_t p = 0; p < kChannelPositions; ++p) {
         if (layout.hasSlot(p) && io.out[p])
@@ -34,7 +34,7 @@ ChannelSet limitedInputs(const peak_limiter_state& state, const band_table& io) 
 
 /// Finds the look-ahead peaks and returns whether the block needs a gain.
 bool detectPeaks(peak_limiter_state& state, const ChannelSet& inputs, std::span<float> peaks) {
-    if (state.active.enable != 0.0f) {
+    if (state.live.enable != 0.0f) {
         limiter_segment_peaks(peaks, inputs, state.gain.segmentFrames);
         return limiter_look_ahead(state.gain, peaks) || state.gain.reducing();
     }
@@ -53,7 +53,7 @@ void peak_limiter_init(peak_limiter_state& state, const core_config& config) {
     assert(config.blockFrames > 0 && config.blockFrames % segmentFrames == 0 &&
            config.blockFrames <= kLimiterMaxPoints * segmentFrames);
 
-    state.active = state.pending = {.enable = 1.0f, .layout = static_cast<float>(config.outLayout)};
+    state.live = state.pending = {.enable = 1.0f, .layout = static_cast<float>(config.outLayout)};
     state.blockFrames = config.blockFrames;
     limiter_gain_init(state.gain, static_cast<float>(config.sampleRate), segmentFrames);
     // Every position gets its line, because the layout can change without another initialisation.
@@ -62,7 +62,7 @@ void peak_limiter_init(peak_limiter_state& state, const core_config& config) {
 }
 
 void peak_limiter_process(peak_limiter_state& state, const band_table& io) {
-    state.active = state.pending;
+    state.live = state.pending;
     state.minGainDb = std::min(state.minGainDb, state.gain.lastGainDb);
 
     std::array<float, kLimiterMaxPoints> storage;
@@ -95,8 +95,8 @@ core_status peak_limiter_set_param(peak_limiter_state& state, uint32_t index, fl
 
 core_status peak_limiter_get_param(peak_limiter_state& state, float& value, uint32_t index) {
     switch (index) {
-        case PEAK_LIMITER_ENABLE: value = state.active.enable; break;
-        case PEAK_LIMITER_LAYOUT: value = state.active.layout; break;
+        case PEAK_LIMITER_ENABLE: value = state.live.enable; break;
+        case PEAK_LIMITER_LAYOUT: value = state.live.layout; break;
         case PEAK_LIMITER_REDUCTION_DB: value = -std::exchange(state.minGainDb, 0.0f); break;
         default: return CORE_BAD_INDEX;
     }

@@ -27,7 +27,7 @@ struct peak_limiter_state {
         float enable = 0.0f;
         float layout = 0.0f;
     };
-    parameters active;
+    parameters live;
     parameters pending;  ///< taken over at the next block
 
     uint32_t blockFrames = 0;

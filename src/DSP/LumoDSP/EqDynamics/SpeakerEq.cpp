@@ -16,12 +16,12 @@ void forgetAudio(speaker_eq_state& s) {
 }
 
 void takeOverParameters(speaker_eq_state& s) {
-    if (s.pending == s.active)
+    if (s.pending == s.live)
         return;
-    if (s.active.enable == 0.0f && s.pending.enable != 0.0f)
+    if (s.live.enable == 0.0f && s.pending.enable != 0.0f)
         forgetAudio(s);
-    s.active = s.pending;
-    s.bypassGain = dsp_db_to_linear(s.active.levelDb);
+    s.live = s.pending;
+    s.bypassGain = dsp_db_to_linear(s.live.levelDb);
 }
 
 void convolve(speaker_eq_state& s, size_t index, float* out, const float* in) {
@@ -77,7 +77,7 @@ core_status speaker_eq_set_param(speaker_eq_state& state, uint32_t index, float 
 
 void speaker_eq_process(speaker_eq_state& state, const band_table& io) {
     takeOverParameters(state);
-    const bool on = state.active.enable != 0.0f;
+    const bool on = state.live.enable != 0.0f;
     dsp_route_channels_gain_delay(io, on ? 1.0f : state.bypassGain, 0.0f,
                                   on ? state.bandDelay.data() : nullptr, kSpeakerEqChannels,
                                   state.blockFrames);

@@ -41,7 +41,7 @@ struct speaker_eq_state {
 
         bool operator==(const parameters&) const = default;
     };
-    parameters active;
+    parameters live;
     parameters pending;  ///< taken over at the next block
     float bypassGain = 1.0f;
 

@@ -178,7 +178,7 @@ void CVantrix::ProcessBlock(const _AUDIOBUFFER& buffer) {
     float* const left = buffer.channels[kFrontLeft];
     float* const right = buffer.channels[kFrontRight];
     float* const centre =
-        (sinkFormat_.channelMask & speakerBit(kFrontCentre)) ? buffer.channels[kFrontCentre] : nullptr;
+        hasSpeaker(sinkFormat_.channelMask, kFrontCentre) ? buffer.channels[kFrontCentre] : nullptr;
     for (size_t first = 0; left && right && first < frames; first += kStepFrames) {
         analyse(left + first, right + first);
         ProcessChannel(left + first, fronts_[kFrontLeft]);

@@ -9,9 +9,6 @@
 
 namespace qvapo {
 
-inline constexpr uint32_t kMaskAllSpeakers = 0x80000000;  ///< stands in for a layout; names no speaker
-inline constexpr uint32_t kMask7Point1Wide = 0xFF;        ///< with inner front speakers instead of side ones
-
 struct SpeakerPair {
     SpeakerSlot left;
     SpeakerSlot right;
@@ -24,7 +21,6 @@ inline constexpr SpeakerPair kInnerFrontPair{kFrontLeftOfCentre, kFrontRightOfCe
 inline constexpr SpeakerPair kSidePair{kSideLeft, kSideRight};
 inline constexpr SpeakerPair kBackPair{kBackLeft, kBackRight};
 
-constexpr bool hasSpeaker(uint32_t mask, size_t slot) { return (mask & speakerBit(slot)) != 0; }
 constexpr bool hasPair(uint32_t mask, SpeakerPair pair) { return (mask & pair.mask()) == pair.mask(); }
 constexpr bool hasFourSurrounds(uint32_t mask) {
     return hasPair(mask, kBackPair) && hasPair(mask, kSidePair);

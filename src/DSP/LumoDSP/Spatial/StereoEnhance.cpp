@@ -96,7 +96,7 @@ void stereo_enhance_init(stereo_enhance_state& state, const core_config& config)
     for (size_t side = 0; side < state.delay.size(); ++side)
         dsp_delay_line_init(state.delay[side], state.delayStore[side].data(), state.delayStore[side].size());
     state.blockFrames = config.blockFrames;
-    dsp_design_highpass_biquad(state.highpass, 2 * std::numbers::pi * kHighpassHz / config.sampleRate,
+    dsp_design_highpass_biquad(state.highpass, dsp_radians_per_sample(kHighpassHz, config.sampleRate),
                                std::numbers::sqrt2 / 2);
     std::copy(kStereoEnhanceDefaults.begin() + STEREO_ENHANCE_HF_BOOST, kStereoEnhanceDefaults.end(),
               state.params.begin() + STEREO_ENHANCE_HF_BOOST);

@@ -192,8 +192,7 @@ void asrc_init(AsrcState& state, const core_config& config, const AsrcParams& pa
 }
 
 core_status asrc_set_param(AsrcState& state, uint32_t index, float value) {
-    return index < ASRC_PARAM_COUNT ? store_param(state.pending[index], value, kRanges[index])
-                                    : CORE_BAD_INDEX;
+    return store_param(state.pending, index, value, kRanges);
 }
 
 void asrc_apply_params(AsrcState& state) {

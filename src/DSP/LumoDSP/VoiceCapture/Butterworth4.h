@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <numbers>
 
 #include "DSP/Primitives/Biquad.h"
 
@@ -14,7 +13,7 @@ public:
 
     /// A corner of 0 passes everything.
     void setHighPass(float hz, uint32_t sampleRate) {
-        dsp_design_butterworth4_highpass(coefs_, radiansPerSample(hz, sampleRate));
+        dsp_design_butterworth4_highpass(coefs_, dsp_radians_per_sample(hz, sampleRate));
     }
 
     /// A corner at or above half the rate, which would be unstable, passes everything.
@@ -22,7 +21,7 @@ public:
         if (2.0 * hz >= sampleRate)
             setPassThrough();
         else
-            dsp_design_butterworth4_lowpass(coefs_, radiansPerSample(hz, sampleRate));
+            dsp_design_butterworth4_lowpass(coefs_, dsp_radians_per_sample(hz, sampleRate));
     }
 
     void process(float* out, const float* in, size_t n) {
@@ -30,10 +29,6 @@ public:
     }
 
 private:
-    static double radiansPerSample(double hz, double sampleRate) {
-        return 2 * std::numbers::pi * hz / sampleRate;
-    }
-
     dsp_biquad2_coefs coefs_{};
     dsp_biquad2_state state_{};
 };

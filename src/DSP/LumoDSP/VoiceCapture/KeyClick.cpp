@@ -136,8 +136,7 @@ void keyclick_ns_init(KeyClickState& state, const core_config& config) {
 }
 
 core_status keyclick_ns_set_param(KeyClickState& state, uint32_t index, float value) {
-    return index < KEYCLICK_PARAM_COUNT ? store_param(state.pending[index], value, kRanges[index])
-                                        : CORE_BAD_INDEX;
+    return store_param(state.pending, index, value, kRanges);
 }
 
 void keyclick_ns_apply_params(KeyClickState& state) { state.live = state.pending; }

@@ -9,7 +9,6 @@
 #include "DSP/LumoDSP/VoiceCapture/MicBeamPlusPhase.h"
 #include "DSP/LumoDSP/VoiceCapture/MicBeamPlusTracking.h"
 #include "DSP/Primitives/Fft.h"
-#include "DSP/Primitives/FlushToZero.h"
 #include "DSP/Primitives/Kernels.h"
 #include "DSP/Primitives/VectorKernels.h"
 
@@ -174,8 +173,7 @@ void micbeam_plus_init(MicBeamPlusState& state, const core_config& config, uint3
 }
 
 core_status micbeam_plus_set_param(MicBeamPlusState& state, uint32_t index, float value) {
-    return index < MICBEAM_PLUS_PARAM_COUNT ? store_param(state.pending[index], value, kRanges[index])
-                                            : CORE_BAD_INDEX;
+    return store_param(state.pending, index, value, kRanges);
 }
 
 void micbeam_plus_reset(MicBeamPlusState& state) { state.scene = {}; }
@@ -190,7 +188,6 @@ void micbeam_plus_process(MicBeamPlusState& state, const band_table& io) {
         return;
     }
 
-    const ScopedFlushToZero flush;  // the smoothed spectra of a microphone that has fallen silent
     micbeam_plus_age_tracks(state);
     micbeam_plus_analyze_cross_spectrum(state, io);
     micbeam_plus_find_coherent_runs(state);

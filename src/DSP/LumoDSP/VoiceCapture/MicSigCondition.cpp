@@ -91,8 +91,7 @@ void mic_sig_condition_init(MicSigConditionState& state, const core_config& conf
 }
 
 core_status mic_sig_condition_set_param(MicSigConditionState& state, uint32_t index, float value) {
-    return index < MIC_PARAM_COUNT ? store_param(state.pending[index], value, kRanges[index])
-                                   : CORE_BAD_INDEX;
+    return store_param(state.pending, index, value, kRanges);
 }
 
 void mic_sig_condition_design(MicSigConditionState& state) {

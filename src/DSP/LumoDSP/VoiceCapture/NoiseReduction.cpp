@@ -189,7 +189,7 @@ void noise_reduction_init(NoiseReductionState& state, const core_config& config,
 }
 
 core_status noise_reduction_set_param(NoiseReductionState& state, uint32_t index, float value) {
-    return index < NR_PARAM_COUNT ? store_param(state.pending[index], value, kRanges[index]) : CORE_BAD_INDEX;
+    return store_param(state.pending, index, value, kRanges);
 }
 
 void noise_reduction_apply_params(NoiseReductionState& state) { state.live = state.pending; }

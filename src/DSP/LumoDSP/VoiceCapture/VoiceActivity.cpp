@@ -156,8 +156,7 @@ void vad_init(VadState& state, const core_config& config, uint32_t fftSize) {
 }
 
 core_status vad_set_param(VadState& state, uint32_t index, float value) {
-    return index < VAD_PARAM_COUNT ? store_param(state.pending[index], value, kRanges[index])
-                                   : CORE_BAD_INDEX;
+    return store_param(state.pending, index, value, kRanges);
 }
 
 core_status vad_get_param(float& value, const VadState& state, uint32_t index) {

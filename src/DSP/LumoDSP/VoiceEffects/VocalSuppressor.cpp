@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace qvapo {
 namespace {
@@ -71,14 +70,13 @@ void vocal_suppressor_init(VocalSuppressorState& state, const core_config& forma
 }
 
 core_status vocal_suppressor_set_param(VocalSuppressorState& state, uint32_t index, float value) {
-    return index < VOCAL_PARAM_COUNT ? store_param(state.pending[index], value, kRanges[index])
-                                     : CORE_BAD_INDEX;
+    return store_param(state.pending, index, value, kRanges);
 }
 
 void vocal_suppressor_apply_params(VocalSuppressorState& state, uint32_t changedMask) {
     const auto changed = [=](vocal_suppressor_param index) { return (changedMask >> index & 1) != 0; };
     const auto radians = [&](vocal_suppressor_param index) {
-        return 2 * std::numbers::pi * state.live[index] / state.sampleRate;
+        return dsp_radians_per_sample(state.live[index], state.sampleRate);
     };
 
     if (changed(VOCAL_LOW_EDGE_HZ))

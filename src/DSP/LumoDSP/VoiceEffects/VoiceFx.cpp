@@ -109,8 +109,7 @@ core_status voice_fx_set_param(VoiceFxState& state, uint32_t index, float value)
 }
 
 core_status voice_fx_store_param(VoiceFxState& state, uint32_t index, float value) {
-    return index < VOICE_FX_PARAM_COUNT ? store_param(state.pending[index], value, kRanges[index])
-                                        : CORE_BAD_INDEX;
+    return store_param(state.pending, index, value, kRanges);
 }
 
 void voice_fx_update_params(VoiceFxState& state) {

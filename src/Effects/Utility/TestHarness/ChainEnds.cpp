@@ -15,7 +15,7 @@ void forEachRecordChannel(const EfxFormat& format, Visit visit) {
     const uint32_t mask = format.maskOrDefault();
     const bool unnamedMono = format.channelCount == 1 && format.channelMask == 0;
     for (size_t slot = 0; slot < kSpeakerSlots; ++slot) {
-        const bool present = mask != 0 ? (mask & speakerBit(slot)) != 0 : slot < format.channelCount;
+        const bool present = mask != 0 ? hasSpeaker(mask, slot) : slot < format.channelCount;
         if (const std::optional<size_t> position = channelBufferOf(slot); present && position)
             visit(slot, *position, unnamedMono ? 0 : *position);
     }

@@ -42,7 +42,7 @@ struct CAECEfxMod::Engine {
 };
 
 // The container asks for the block size before the rate is final, so it is a multiple of every hop.
-CAECEfxMod::CAECEfxMod(uint32_t variant, std::unique_ptr<RefSource> source)
+CAECEfxMod::CAECEfxMod(Variant variant, std::unique_ptr<RefSource> source)
     : CSettingsEfxMod(
           {.blockSize = kMaxVoiceHop, .formats = Formats::PlanarFloat, .effect = kEffectEchoCancellation}),
       readOffsetMs_(kAecReadOffsetKey, 0.0f, [](float ms) { return kDelayRangeMs.contains(ms); }),
@@ -52,16 +52,15 @@ CAECEfxMod::CAECEfxMod(uint32_t variant, std::unique_ptr<RefSource> source)
     bind(fineDelayMs_, referenceDelayMs_, stepScale_, postFilter_, postThresholdDb_, noiseSuppression_,
          noiseStrength_, delayTracking_, postFloorDb_, residualSuppression_, tuning_, useTuning_);
     VoiceModuleKeyList::GetInstance().Add(PKEY_QV_AEC_1);
-    if (variant != 0)
-        ClearVariantSettings(variant);
+    if (variant == Variant::NoDelaySearch)
+        ClearVariantSettings();
 }
 
 CAECEfxMod::~CAECEfxMod() { VoiceModuleKeyList::GetInstance().Remove(PKEY_QV_AEC_1); }
 
-HRESULT CAECEfxMod::ClearVariantSettings(uint32_t) {
+HRESULT CAECEfxMod::ClearVariantSettings() {
     search_ = STAGE2_OFF;
-    referenceDelayMs_.setPending(0);
-    referenceDelayMs_.setLive(0);
+    referenceDelayMs_.reset(0);
     captureDelayMs_ = 0;
     return S_OK;
 }
@@ -273,8 +272,7 @@ void CAECEfxMod::ApplyDelayEstimate() {
     // The search hears the microphone after the capture delay, and the reference before the core's.
     const float echoDelayMs = lastEstimateMs_ - captureDelayMs_;
     const float referenceDelayMs = std::max(echoDelayMs, 0.0f);
-    referenceDelayMs_.setPending(referenceDelayMs);
-    referenceDelayMs_.setLive(referenceDelayMs);
+    referenceDelayMs_.reset(referenceDelayMs);
     aec_set_param(engine_->core, AEC_DELAY_MS, referenceDelayMs);
     captureDelayMs_ = std::clamp(-echoDelayMs, kDelayRangeMs.min, kDelayRangeMs.max);
     UpdateCaptureDelays();

@@ -23,13 +23,17 @@ public:
     using RefSource = qvapo::RefSource;
     using WasapiRef = qvapo::WasapiRef;
 
-    /// A non-zero variant begins with ClearVariantSettings(). Without a `source`, the reference is the
-    /// loopback of a render endpoint.
-    explicit CAECEfxMod(uint32_t variant = 0, std::unique_ptr<RefSource> source = nullptr);
+    enum class Variant {
+        Plain,
+        NoDelaySearch,  ///< begins with ClearVariantSettings()
+    };
+
+    /// Without a `source`, the reference is the loopback of a render endpoint.
+    explicit CAECEfxMod(Variant variant = Variant::Plain, std::unique_ptr<RefSource> source = nullptr);
     ~CAECEfxMod() override;
 
     /// Makes it the default that there is no delay search and no delay. Only before Initialize().
-    HRESULT ClearVariantSettings(uint32_t variant);
+    HRESULT ClearVariantSettings();
 
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override;
     HRESULT ApplyPendingChanges() override;

@@ -86,8 +86,7 @@ void ReferenceQueue::appendInterleaved(const float* samples, size_t channels, si
 }
 
 void ReferenceQueue::convert() {
-    ChannelSet buffers{};
-    std::ranges::transform(piece_, buffers.begin(), [](auto& samples) { return samples.data(); });
+    const ChannelSet buffers = pointersTo(piece_);
     const std::span<float* const> piece(buffers.data(), channels());
 
     while (hasConverter_ && input_.size() > 0) {

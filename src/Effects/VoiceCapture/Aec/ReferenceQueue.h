@@ -96,7 +96,7 @@ private:
     FrameFifo input_;
     AsrcChain converter_;
     bool hasConverter_ = false;
-    std::array<std::array<float, kPieceFrames>, kChannelPositions> piece_{};
+    ChannelStore<kPieceFrames> piece_{};
 
     mutable std::mutex mutex_;
     FrameFifo output_;

@@ -31,7 +31,7 @@ ReverbOutputs clearedOutputs(const _AUDIOBUFFER& buffer, uint32_t mask) {
     dsp_clear_masked_channels(buffer.channels.data(), mask, kSpeakerSlots, buffer.frames);
     ReverbOutputs outputs{};
     std::ranges::transform(kOutputSlots, outputs.begin(), [&](SpeakerSlot slot) {
-        return (mask & speakerBit(slot)) != 0 ? buffer.channels[slot] : nullptr;
+        return hasSpeaker(mask, slot) ? buffer.channels[slot] : nullptr;
     });
     return outputs;
 }

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "DSP/LumoDSP/VoiceCapture/MicBeamPlusPhase.h"
+#include "DSP/Primitives/FlushToZero.h"
 #include "Support/Meters.h"
 
 namespace qvapo::test {
@@ -90,6 +91,7 @@ TEST(MicBeamPlus, ScalesItsRunsWithTheHop) {
 }
 
 TEST(MicBeamPlus, KeepsNoDenormalsOfAMicrophoneThatFallsSilent) {
+    const ScopedFlushToZero asInAContainer;
     Listener listener;
     listener.hearDelay(1, 1);
     Signal re(kBins, 1), im(kBins), silence(kBins);

@@ -71,25 +71,25 @@ constexpr bool hasBackCentre(const dsp_channel_layout& layout) { return layout.s
 /// A stage's parameters: as last set, and as the stage has taken them over.
 template <size_t Count>
 struct Params {
-    std::array<float, Count> current{};
-    std::array<float, Count> target{};
+    std::array<float, Count> live{};
+    std::array<float, Count> pending{};
 
-    float operator[](size_t index) const { return current[index]; }
-    bool isOn(size_t index) const { return current[index] != 0.0f; }
-    uint32_t layoutId(size_t index) const { return static_cast<uint32_t>(current[index]); }
+    float operator[](size_t index) const { return live[index]; }
+    bool isOn(size_t index) const { return live[index] != 0.0f; }
+    uint32_t layoutId(size_t index) const { return static_cast<uint32_t>(live[index]); }
 
     core_status set(uint32_t index, float value, const std::array<param_range, Count>& ranges) {
-        return index < Count ? store_param(target[index], value, ranges[index]) : CORE_BAD_INDEX;
+        return store_param(pending, index, value, ranges);
     }
 
-    /// Takes one target over, and tells whether that changed it.
+    /// Takes one pending value over, and tells whether that changed it.
     bool take(size_t index) {
-        const bool changed = current[index] != target[index];
-        current[index] = target[index];
+        const bool changed = live[index] != pending[index];
+        live[index] = pending[index];
         return changed;
     }
 
-    void takeAll() { current = target; }
+    void takeAll() { live = pending; }
 };
 
 /// A quantity's values at the effect levels 0.2, 0.4, 0.6, 0.8 and 1.

@@ -1,7 +1,5 @@
 #include "DSP/LumoDSP/Spatial/Surround3d/Crossfeed.h"
 
-#include <numbers>
-
 namespace qvapo {
 namespace {
 
@@ -41,9 +39,9 @@ void surround3d_xfeed_init(surround3d_xfeed_state& state, const core_config& for
     const size_t divisor = kRampsPerSecond * state.blockFrames;
     state.rampFrames = state.blockFrames * std::max<size_t>((format.sampleRate + divisor - 1) / divisor, 1);
 
-    state.params.target = {0.0f, -12.0f, 0.3f};
+    state.params.pending = {0.0f, -12.0f, 0.3f};
     state.params.takeAll();
-    dsp_design_high_shelf(state.shelf, 2 * std::numbers::pi * kShelfHz / format.sampleRate, 1.0, kShelfDb);
+    dsp_design_high_shelf(state.shelf, dsp_radians_per_sample(kShelfHz, format.sampleRate), 1.0, kShelfDb);
     for (surround3d_xfeed_state::path& path : state.paths)
         path.shelf = {};
     aimGain(state, 0);

@@ -53,9 +53,9 @@ void foldCentre(const band_table& io, const CentreGains& gains, uint32_t mask, s
 void surround3d_output_stage_init(surround3d_output_stage& stage, const core_config& format) {
     stage.blockFrames = format.blockFrames;
     stage.upperBands = std::min<size_t>(format.upperBands, kUpperBands);
-    stage.params.target[SURROUND3D_STAGE_BYPASS] = 1.0f;
-    stage.params.target[SURROUND3D_STAGE_FRONT_GAIN] = 1.0f;
-    stage.params.target[SURROUND3D_STAGE_OUT_LAYOUT] = static_cast<float>(format.outLayout);
+    stage.params.pending[SURROUND3D_STAGE_BYPASS] = 1.0f;
+    stage.params.pending[SURROUND3D_STAGE_FRONT_GAIN] = 1.0f;
+    stage.params.pending[SURROUND3D_STAGE_OUT_LAYOUT] = static_cast<float>(format.outLayout);
     stage.params.takeAll();
 }
 

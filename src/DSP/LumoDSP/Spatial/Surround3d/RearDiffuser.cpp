@@ -49,7 +49,7 @@ void surround3d_rear_configure(surround3d_rear_state& state) {
 void surround3d_rear_init(surround3d_rear_state& state, const core_config& format) {
     state.blockFrames = format.blockFrames;
     state.sampleRate = format.sampleRate;
-    state.params.target[SURROUND3D_REAR_OUT_LAYOUT] = static_cast<float>(format.outLayout);
+    state.params.pending[SURROUND3D_REAR_OUT_LAYOUT] = static_cast<float>(format.outLayout);
     state.params.takeAll();
     surround3d_rear_configure(state);
 }

@@ -43,7 +43,7 @@ constexpr float kAllpassGain = -0.6f;
 void surround3d_room_init(surround3d_room_state& state, const core_config& format) {
     state.blockFrames = format.blockFrames;
     state.tuning = format.sampleRate == 44100 ? &kTuning44100 : &kTuning48000;
-    state.params.target[SURROUND3D_ROOM_IN_LAYOUT] = static_cast<float>(format.inLayout);
+    state.params.pending[SURROUND3D_ROOM_IN_LAYOUT] = static_cast<float>(format.inLayout);
     surround3d_room_update(state);
     surround3d_room_reset(state);
 }

@@ -153,7 +153,7 @@ void surround3d_configure(State& state, const core_config& format, const surroun
     state.mode = config.mode;
     state.blocksToUpdate = 1;
 
-    auto& target = state.params.target;
+    auto& target = state.params.pending;
     target[SURROUND3D_BYPASS] = 1.0f;
     target[SURROUND3D_LEVEL] = kSurround3dDefaultLevel;
     target[SURROUND3D_IN_LAYOUT] = static_cast<float>(format.inLayout);

@@ -244,9 +244,9 @@ void surround3d_upmix_configure(State& state, const core_config& format, surroun
     state.blockFrames = format.blockFrames;
     state.upperBands = std::min<size_t>(format.upperBands, kUpperBands);
 
-    state.params.target[SURROUND3D_UPMIX_CENTRE_FLOOR] = isFrontSpeakers(format.outLayout) ? 0.75f : 0.0f;
-    state.params.target[SURROUND3D_UPMIX_IN_LAYOUT] = static_cast<float>(format.inLayout);
-    state.params.target[SURROUND3D_UPMIX_OUT_LAYOUT] = static_cast<float>(format.outLayout);
+    state.params.pending[SURROUND3D_UPMIX_CENTRE_FLOOR] = isFrontSpeakers(format.outLayout) ? 0.75f : 0.0f;
+    state.params.pending[SURROUND3D_UPMIX_IN_LAYOUT] = static_cast<float>(format.inLayout);
+    state.params.pending[SURROUND3D_UPMIX_OUT_LAYOUT] = static_cast<float>(format.outLayout);
     state.params.takeAll();
 
     surround3d_upmix_design_eq(state, format.sampleRate);

@@ -317,8 +317,8 @@ void surround3d_upmix_kernel_init(State& state, const core_config& format, surro
     state.period = surround3d_period(mode);
     assert(state.blockFrames >= 64 && state.period % state.blockFrames == 0);
 
-    state.params.target[SURROUND3D_KERNEL_CENTRE_AMOUNT] = 1.0f;
-    state.params.target[SURROUND3D_KERNEL_OUT_LAYOUT] = static_cast<float>(format.outLayout);
+    state.params.pending[SURROUND3D_KERNEL_CENTRE_AMOUNT] = 1.0f;
+    state.params.pending[SURROUND3D_KERNEL_OUT_LAYOUT] = static_cast<float>(format.outLayout);
     state.params.takeAll();
     surround3d_kernel_set_output(state, format.outLayout);
     surround3d_kernel_level_curves(state);

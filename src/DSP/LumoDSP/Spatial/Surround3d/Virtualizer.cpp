@@ -340,7 +340,7 @@ void surround3d_virt_configure(State& state, const core_config& format) {
     state.upperBands = std::min<size_t>(format.upperBands, kUpperBands);
     state.filters = &surround3d_filters_for(format.sampleRate);
 
-    auto& target = state.params.target;
+    auto& target = state.params.pending;
     target[SURROUND3D_VIRT_FOLD] = 1.0f;
     target[SURROUND3D_VIRT_IN_LAYOUT] = static_cast<float>(format.inLayout);
     target[SURROUND3D_VIRT_OUT_LAYOUT] = static_cast<float>(format.outLayout);

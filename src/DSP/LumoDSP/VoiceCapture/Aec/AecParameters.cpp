@@ -201,8 +201,7 @@ void aec_init(AecState& state, const core_config& format, const aec_config& conf
 }
 
 core_status aec_set_param(AecState& state, uint32_t index, float value) {
-    return index < AEC_PARAM_COUNT ? store_param(state.pending[index], value, kRanges[index])
-                                   : CORE_BAD_INDEX;
+    return store_param(state.pending, index, value, kRanges);
 }
 
 core_status aec_get_param(float& value, const AecState& state, uint32_t index) {

@@ -116,8 +116,7 @@ void aec_postfilter_init(AecPostFilterState& state, const core_config& config, u
 }
 
 core_status aec_postfilter_set_param(AecPostFilterState& state, uint32_t index, float value) {
-    return index < AEC_PF_PARAM_COUNT ? store_param(state.pending[index], value, kRanges[index])
-                                      : CORE_BAD_INDEX;
+    return store_param(state.pending, index, value, kRanges);
 }
 
 void aec_postfilter_update(AecPostFilterState& state) {
