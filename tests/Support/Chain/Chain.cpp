@@ -118,7 +118,8 @@ void Chain::set(const Settings& settings) {
 }
 
 Audio Chain::process(const Audio& input) {
-    const auto& [in, out] = formats();
+    const Format& in = formats().input;
+    const Format& out = formats().output;
     if (!stream().isLocked())
         throw std::logic_error("the chain is not locked");
     const auto differsInLength = [&](const Signal& channel) { return channel.size() != input[0].size(); };

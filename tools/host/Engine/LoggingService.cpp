@@ -38,13 +38,15 @@ void LoggingService::ApoLog(APO_LOG_LEVEL level, LPCWSTR format, ...) {
     wchar_t text[kMaxLineLength + 1] = {};
     va_list arguments;
     va_start(arguments, format);
-    std::vswprintf(text, kMaxLineLength, withWideStrings(format).c_str(), arguments);
+    guarded([&] {
+        std::vswprintf(text, kMaxLineLength, withWideStrings(format).c_str(), arguments);
+        const std::lock_guard lock(mutex_);
+        if (lines_.size() == kMaxLines)
+            lines_.pop_front();
+        lines_.push_back({level, narrowed(text)});
+        return S_OK;
+    });
     va_end(arguments);
-
-    const std::lock_guard lock(mutex_);
-    if (lines_.size() == kMaxLines)
-        lines_.pop_front();
-    lines_.push_back({level, narrowed(text)});
 }
 
 }  // namespace qvapo::engine

@@ -26,10 +26,17 @@ CLSID classOf(IAudioProcessingObject& apo) {
     return owned ? owned->clsid : CLSID{};
 }
 
+/// An exception that left the container would end the audio engine, and so it does here.
+template <class Interface, class... Parameters>
+HRESULT call(Interface& object, HRESULT (STDMETHODCALLTYPE Interface::*method)(Parameters...),
+             std::type_identity_t<Parameters>... arguments) noexcept {
+    return (object.*method)(arguments...);
+}
+
 template <class Structure>
 HRESULT initializeWith(IAudioProcessingObject& apo, Structure data) {
     data.APOInit = {sizeof data, classOf(apo)};
-    return apo.Initialize(sizeof data, reinterpret_cast<BYTE*>(&data));
+    return call(apo, &IAudioProcessingObject::Initialize, sizeof data, reinterpret_cast<BYTE*>(&data));
 }
 
 }  // namespace
@@ -100,10 +107,11 @@ HRESULT Stream::subscribe() {
     DWORD count = 0;
     const HRESULT result = notifications_->GetApoNotificationRegistrationInfo(&descriptors, &count);
     const CoTaskMemPtr<APO_NOTIFICATION_DESCRIPTOR> owned(descriptors);
+    // Every kind begins with its device. Those are released first, since the list below may fail to grow.
+    for (const APO_NOTIFICATION_DESCRIPTOR& descriptor : std::span(descriptors, count))
+        ComPtr<IMMDevice>::adopt(descriptor.audioSystemEffectsPropertyChange.device).reset();
     for (const APO_NOTIFICATION_DESCRIPTOR& descriptor : std::span(descriptors, count)) {
-        const auto& wanted =
-            descriptor.audioSystemEffectsPropertyChange;  // every kind begins with its device
-        const auto device = ComPtr<IMMDevice>::adopt(wanted.device);
+        const auto& wanted = descriptor.audioSystemEffectsPropertyChange;
         const bool hasContext = descriptor.type == APO_NOTIFICATION_TYPE_SYSTEM_EFFECTS_PROPERTY_CHANGE;
         subscriptions_.push_back({descriptor.type, hasContext ? wanted.propertyStoreContext : GUID{}});
     }
@@ -124,7 +132,8 @@ HRESULT Stream::lock(const Format& input, const Format& output, uint32_t maxFram
     APO_CONNECTION_DESCRIPTOR out{APO_CONNECTION_BUFFER_TYPE_EXTERNAL, 0, maxFrames, types[1].get()};
     APO_CONNECTION_DESCRIPTOR* inputs[] = {&in};
     APO_CONNECTION_DESCRIPTOR* outputs[] = {&out};
-    const HRESULT result = configuration_->LockForProcess(1, inputs, 1, outputs);
+    const HRESULT result =
+        call(*configuration_, &IAudioProcessingObjectConfiguration::LockForProcess, 1, inputs, 1, outputs);
     locked_ = locked_ || SUCCEEDED(result);
     return result;
 }
