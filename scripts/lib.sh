@@ -48,7 +48,7 @@ build() {
     local preset=$1
     shift
     step "Building $preset $*"
-    cmake --preset "$preset" >/dev/null
+    cmake --preset "$preset" --no-warn-unused-cli >/dev/null
     ninja -C "build/$preset" -j "$JOBS" --quiet "$@"
 }
 
