@@ -8,7 +8,6 @@ namespace qvapo {
 
 inline constexpr GUID kEffectEchoCancellation = makeGuid("{6F64ADBE-8211-11E2-8C70-2C27D7F001FA}");
 inline constexpr GUID kEffectNoiseSuppression = makeGuid("{6F64ADBF-8211-11E2-8C70-2C27D7F001FA}");
-inline constexpr GUID kEffectAutomaticGainControl = makeGuid("{6F64ADC0-8211-11E2-8C70-2C27D7F001FA}");
 inline constexpr GUID kEffectBeamForming = makeGuid("{6F64ADC1-8211-11E2-8C70-2C27D7F001FA}");
 inline constexpr GUID kEffectConstantToneRemoval = makeGuid("{6F64ADC2-8211-11E2-8C70-2C27D7F001FA}");
 inline constexpr GUID kEffectEqualizer = makeGuid("{6F64ADC3-8211-11E2-8C70-2C27D7F001FA}");

@@ -33,6 +33,9 @@ struct param_range {
     constexpr bool contains(float value) const { return value >= min && value <= max; }
 };
 
+/// The range of a switch, and of an amount from none to all.
+inline constexpr param_range kUnitRange{0.0f, 1.0f};
+
 /// Stores `value` in `parameter` if it lies in `range`.
 constexpr core_status store_param(float& parameter, float value, param_range range) {
     if (!range.contains(value))

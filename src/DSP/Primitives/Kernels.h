@@ -45,6 +45,9 @@ void dsp_block_delay_swap(float* out, const float* in, float* store, size_t n);
 
 // ---- Gains
 
+/// The gain that halves the power: -3.01 dB.
+inline constexpr float kHalfPower = 0.70710677f;
+
 /// A gain on its way to a target. Its owner adds `step` to `current` for each sample that it processes.
 struct dsp_ramp {
     float current = 0.0f;

@@ -60,8 +60,8 @@ bool isActive(const band_bank_state& state, const band_table& io, size_t positio
 void band_split_stage(band_split_state& state, const half_band& chains, stage_id stage, size_t position,
                       float* low, float* high, const float* in) {
     dsp_filter_stereo_to_mid_side(low, high ? high : low, in, state.work, chains.even.data(),
-                                  chains.odd.data(), state.stageA[stage][position].data(),
-                                  state.stageB[stage][position].data(), chains.sections,
+                                  chains.odd.data(), state.evenStates[stage][position].data(),
+                                  state.oddStates[stage][position].data(), chains.sections,
                                   bandFrames(state, stage));
 }
 
@@ -72,8 +72,8 @@ void band_combine_stage(band_combine_state& state, const half_band& chains, stag
     if (!high)
         dsp_buffer_clear(state.work, frames);
     dsp_filter_mid_side_to_stereo(out, low, high ? high : state.work, state.work, chains.odd.data(),
-                                  chains.even.data(), state.stageA[stage][position].data(),
-                                  state.stageB[stage][position].data(), chains.sections, frames);
+                                  chains.even.data(), state.evenStates[stage][position].data(),
+                                  state.oddStates[stage][position].data(), chains.sections, frames);
 }
 
 /// By way of the work buffer, since either phase may replace the source.

@@ -33,8 +33,8 @@ struct band_bank_state {
     static constexpr size_t kStages = 3;  ///< for the full band, its lower half and its upper half
     using chain_states = std::array<std::array<dsp_biquad2_state, kChannelPositions>, kStages>;
 
-    chain_states stageA{};  ///< the chains of the even samples
-    chain_states stageB{};  ///< the chains of the odd samples
+    chain_states evenStates{};  ///< the chains of the even samples
+    chain_states oddStates{};   ///< the chains of the odd samples
     dsp_channel_layout layoutDescriptor{};
     uint32_t blockFrames = 0;  ///< at the full rate
     uint32_t bandLayout = 0;

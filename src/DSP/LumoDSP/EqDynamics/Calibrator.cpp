@@ -162,7 +162,7 @@ core_status calibrator_set_param(calibrator_state& state, uint32_t index, float 
     return status;
 }
 
-core_status calibrator_get_param(const calibrator_state& state, float& value, uint32_t index) {
+core_status calibrator_get_param(float& value, const calibrator_state& state, uint32_t index) {
     if (index >= CALIBRATOR_PARAM_COUNT)
         return CORE_BAD_INDEX;
     value = index == CALIBRATOR_SETTLED ? static_cast<float>(state.gainGlideCount == 0) : state.live[index];

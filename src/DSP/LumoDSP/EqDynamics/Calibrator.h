@@ -60,7 +60,7 @@ void calibrator_init(calibrator_state& state, const core_config& config);
 core_status calibrator_set_param(calibrator_state& state, uint32_t index, float value);
 
 /// Reads a value in effect.
-core_status calibrator_get_param(const calibrator_state& state, float& value, uint32_t index);
+core_status calibrator_get_param(float& value, const calibrator_state& state, uint32_t index);
 
 /// Processes one block. Positions that lack an input or an output are skipped.
 void calibrator_process(calibrator_state& state, const band_table& io);

@@ -246,8 +246,8 @@ void dyn_restore_init(dyn_restore_state& state, const core_config& config) {
 
 core_status dyn_restore_set_param(dyn_restore_state& state, uint32_t index, float value) {
     switch (index) {
-        case DYN_RESTORE_ENABLE: return store_param(state.pending.enable, value, {0.0f, 1.0f});
-        case DYN_RESTORE_STRENGTH: return store_param(state.pending.strength, value, {0.0f, 1.0f});
+        case DYN_RESTORE_ENABLE: return store_param(state.pending.enable, value, kUnitRange);
+        case DYN_RESTORE_STRENGTH: return store_param(state.pending.strength, value, kUnitRange);
         case DYN_RESTORE_LEVEL_DB: return store_param(state.pending.levelDb, value, {-40.0f, 0.0f});
         default: return CORE_BAD_INDEX;
     }

@@ -11,7 +11,6 @@
 namespace qvapo {
 namespace {
 
-constexpr param_range kSwitchRange{0.0f, 1.0f};
 constexpr param_range kPreampRangeDb{-12.0f, 12.0f};
 constexpr param_range kGainRangeDb{-48.0f, 48.0f};
 constexpr param_range kCentreRangeHz{20.0f, 24000.0f};
@@ -325,7 +324,7 @@ void eq_init(eq_state& state, const core_config& config, const eq_config_word& c
 core_status eq_set_param(eq_state& state, uint32_t index, float value) {
     const auto storeIn = [&](param_range range) { return store_param(state.pending[index], value, range); };
     if (index == EQ_ENABLE)
-        return storeIn(kSwitchRange);
+        return storeIn(kUnitRange);
     if (index == EQ_PREAMP_DB)
         return storeIn(kPreampRangeDb);
     if (index < EQ_CENTRE_HZ)

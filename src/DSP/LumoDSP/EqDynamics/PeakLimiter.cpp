@@ -10,7 +10,6 @@
 namespace qvapo {
 namespace {
 
-constexpr param_range kEnableRange{0.0f, 1.0f};
 constexpr param_range kLayoutRange{0.0f, 12.0f};
 
 uint32_t segmentFramesAt(uint32_t sampleRate) {
@@ -87,13 +86,13 @@ void peak_limiter_process(peak_limiter_state& state, const band_table& io) {
 
 core_status peak_limiter_set_param(peak_limiter_state& state, uint32_t index, float value) {
     switch (index) {
-        case PEAK_LIMITER_ENABLE: return store_param(state.pending.enable, value, kEnableRange);
+        case PEAK_LIMITER_ENABLE: return store_param(state.pending.enable, value, kUnitRange);
         case PEAK_LIMITER_LAYOUT: return store_param(state.pending.layout, value, kLayoutRange);
         default: return CORE_BAD_INDEX;
     }
 }
 
-core_status peak_limiter_get_param(peak_limiter_state& state, float& value, uint32_t index) {
+core_status peak_limiter_get_param(float& value, peak_limiter_state& state, uint32_t index) {
     switch (index) {
         case PEAK_LIMITER_ENABLE: value = state.live.enable; break;
         case PEAK_LIMITER_LAYOUT: value = state.live.layout; break;

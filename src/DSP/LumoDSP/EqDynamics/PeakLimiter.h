@@ -47,7 +47,7 @@ void peak_limiter_process(peak_limiter_state& state, const band_table& io);
 core_status peak_limiter_set_param(peak_limiter_state& state, uint32_t index, float value);
 
 /// Reads a value in effect. Reading the reduction restarts that meter.
-core_status peak_limiter_get_param(peak_limiter_state& state, float& value, uint32_t index);
+core_status peak_limiter_get_param(float& value, peak_limiter_state& state, uint32_t index);
 
 /// Forgets the audio that is waiting in the look-ahead.
 void peak_limiter_clear_delay(peak_limiter_state& state);

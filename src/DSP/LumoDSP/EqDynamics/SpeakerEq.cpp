@@ -69,7 +69,7 @@ void speaker_eq_init(speaker_eq_state& state, const core_config& config, const s
 
 core_status speaker_eq_set_param(speaker_eq_state& state, uint32_t index, float value) {
     switch (index) {
-        case SPEAKER_EQ_ENABLE: return store_param(state.pending.enable, value, {0.0f, 1.0f});
+        case SPEAKER_EQ_ENABLE: return store_param(state.pending.enable, value, kUnitRange);
         case SPEAKER_EQ_BYPASS_DB: return store_param(state.pending.levelDb, value, {-12.0f, 0.0f});
         default: return CORE_BAD_INDEX;
     }

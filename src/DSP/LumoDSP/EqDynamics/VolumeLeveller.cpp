@@ -17,29 +17,27 @@ struct ParamInfo {
     float initial;
 };
 
-constexpr param_range kUnit{0.0f, 1.0f};
-
 constexpr std::array<ParamInfo, LEVELLER_PARAM_COUNT> kParams{{
-    {kUnit, 0.0f},                      // ENABLE
-    {kUnit, 0.0f},                      // CENTRE_ENABLE
-    {kUnit, kLevellerDefaultStrength},  // STRENGTH
-    {kUnit, 0.5f},                      // CENTRE_AMOUNT
-    {{0.0f, 2.0f}, 0.0f},               // VARIANT
-    {kUnit, 0.0f},                      // EXTERNAL_ENABLE
-    {{-40.0f, 40.0f}, -20.0f},          // EXTERNAL_OFFSET_DB
-    {{-100.0f, 0.0f}, -100.0f},         // EXTERNAL_LEVEL_DB
-    {kUnit, 0.0f},                      // FREEZE
-    {kUnit, 0.0f},                      // METER_ENABLE
-    {{16000.0f, 48000.0f}, 48000.0f},   // SAMPLE_RATE
-    {{-100.0f, -6.0f}, -11.0f},         // AGC_TARGET_DB
-    {{0.0f, 30.0f}, 6.0f},              // AGC_MAX_BOOST_DB
-    {{0.0f, 30.0f}, 3.0f},              // AGC_MAX_CUT_DB
-    {kUnit, 0.0f},                      // AGC_BOOST_RATIO
-    {kUnit, 0.5f},                      // AGC_CUT_RATIO
-    {{0.0f, 20.0f}, 0.0f},              // AGC_MAKEUP_DB
-    {kUnit, 1.0f},                      // AGC_FAST_RECOVERY
-    {{1.0f, 40000.0f}, 20000.0f},       // SPARE_A
-    {{1.0f, 40000.0f}, 20000.0f},       // SPARE_B
+    {kUnitRange, 0.0f},                      // ENABLE
+    {kUnitRange, 0.0f},                      // CENTRE_ENABLE
+    {kUnitRange, kLevellerDefaultStrength},  // STRENGTH
+    {kUnitRange, 0.5f},                      // CENTRE_AMOUNT
+    {{0.0f, 2.0f}, 0.0f},                    // VARIANT
+    {kUnitRange, 0.0f},                      // EXTERNAL_ENABLE
+    {{-40.0f, 40.0f}, -20.0f},               // EXTERNAL_OFFSET_DB
+    {{-100.0f, 0.0f}, -100.0f},              // EXTERNAL_LEVEL_DB
+    {kUnitRange, 0.0f},                      // FREEZE
+    {kUnitRange, 0.0f},                      // METER_ENABLE
+    {{16000.0f, 48000.0f}, 48000.0f},        // SAMPLE_RATE
+    {{-100.0f, -6.0f}, -11.0f},              // AGC_TARGET_DB
+    {{0.0f, 30.0f}, 6.0f},                   // AGC_MAX_BOOST_DB
+    {{0.0f, 30.0f}, 3.0f},                   // AGC_MAX_CUT_DB
+    {kUnitRange, 0.0f},                      // AGC_BOOST_RATIO
+    {kUnitRange, 0.5f},                      // AGC_CUT_RATIO
+    {{0.0f, 20.0f}, 0.0f},                   // AGC_MAKEUP_DB
+    {kUnitRange, 1.0f},                      // AGC_FAST_RECOVERY
+    {{1.0f, 40000.0f}, 20000.0f},            // SPARE_A
+    {{1.0f, 40000.0f}, 20000.0f},            // SPARE_B
 }};
 
 constexpr float kPowerFloor = 1e-12f;     // gives silence a finite level

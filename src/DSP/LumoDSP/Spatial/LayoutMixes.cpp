@@ -4,6 +4,7 @@
 
 #include "DSP/LumoDSP/Spatial/SpeakerMasks.h"
 #include "DSP/Primitives/Hsp/HspSystem.h"
+#include "DSP/Primitives/Kernels.h"
 
 namespace qvapo {
 namespace {
@@ -60,7 +61,7 @@ void LayoutBlock::add(size_t to, size_t from, float gain) const {
         g_pHspSystem->MixScaled(out[to], in[from], frames, gain);
 }
 
-void LayoutBlock::addPhantomCentre(size_t from) const { addToPair(*this, kFrontPair, from, kMinus3dB); }
+void LayoutBlock::addPhantomCentre(size_t from) const { addToPair(*this, kFrontPair, from, kHalfPower); }
 
 void RenderLayoutB(const LayoutBlock& block) {
     clearSpeakers(block, kMaskStereo);
@@ -79,11 +80,11 @@ void RenderLayoutD(const LayoutBlock& block) {
     addToPair(block, kFrontPair, kTopCentre, kTopGain);
     addToPair(block, kBackPair, kTopCentre, kTopGain);
     block.addPhantomCentre(kFrontCentre);
-    addToPair(block, kBackPair, kBackCentre, kMinus3dB);
+    addToPair(block, kBackPair, kBackCentre, kHalfPower);
     for (const Flank& flank : kFlanks) {
         for (size_t to : {flank.front, flank.back}) {
             block.add(to, to);
-            block.add(to, flank.side, kMinus3dB);
+            block.add(to, flank.side, kHalfPower);
         }
     }
 }
@@ -93,7 +94,7 @@ void RenderLayoutA(const LayoutBlock& block) {
 
     for (const Flank& flank : kFlanks) {
         if (onlyInInput(block, kFrontCentre) && hasSpeaker(block.inputMask, flank.front))
-            block.add(flank.front, kFrontCentre, kMinus3dB);
+            block.add(flank.front, kFrontCentre, kHalfPower);
     }
 
     const std::optional<SpeakerPair> rear = rearPair(block.outputMask);
@@ -101,7 +102,7 @@ void RenderLayoutA(const LayoutBlock& block) {
     if (rear)
         addToPair(block, *rear, kTopCentre, kTopGain);
     if (onlyInInput(block, kBackCentre))
-        addToPair(block, rear.value_or(kFrontPair), kBackCentre, kMinus3dB);
+        addToPair(block, rear.value_or(kFrontPair), kBackCentre, kHalfPower);
 
     for (const Flank& flank : kFlanks) {
         if (onlyInInput(block, flank.side) && hasSpeaker(block.outputMask, flank.back)) {
@@ -118,7 +119,7 @@ void FoldInnerFronts(const LayoutBlock& block) {
         if (!onlyInInput(block, flank.innerFront))
             continue;
         if (hasSpeaker(block.outputMask, kFrontCentre))
-            addToPair(block, {flank.front, kFrontCentre}, flank.innerFront, kMinus3dB);
+            addToPair(block, {flank.front, kFrontCentre}, flank.innerFront, kHalfPower);
         else
             block.add(flank.front, flank.innerFront);
     }

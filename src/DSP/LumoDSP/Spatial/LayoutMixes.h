@@ -6,8 +6,6 @@
 
 namespace qvapo {
 
-inline constexpr float kMinus3dB = 0.70710677f;
-
 /// One block on both sides of a mix, with the speakers that each side has.
 struct LayoutBlock {
     const SpeakerSet& out;

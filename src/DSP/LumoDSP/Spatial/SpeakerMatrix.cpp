@@ -4,6 +4,7 @@
 
 #include "DSP/LumoDSP/Spatial/SpeakerMasks.h"
 #include "DSP/Primitives/Hsp/HspSystem.h"
+#include "DSP/Primitives/Kernels.h"
 
 namespace qvapo {
 namespace {
@@ -112,7 +113,7 @@ SpeakerFill SpeakerFill::forLevel(int32_t percent) {
 }
 
 SpeakerFill SpeakerFill::unity() {
-    return {.frontCentre = kMinus3dB, .backCentre = kMinus3dB, .topStandsIn = false};
+    return {.frontCentre = kHalfPower, .backCentre = kHalfPower, .topStandsIn = false};
 }
 
 void passAndFoldSpeakers(const LayoutBlock& block, float sharedGain) {

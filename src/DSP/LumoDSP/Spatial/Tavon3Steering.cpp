@@ -1,6 +1,7 @@
 #include "DSP/LumoDSP/Spatial/Tavon3Steering.h"
 
 #include "DSP/Primitives/Hsp/HspSystem.h"
+#include "DSP/Primitives/Kernels.h"
 
 namespace qvapo {
 namespace {
@@ -21,7 +22,6 @@ constexpr float kDecorrelationFloor = 0.0016070808f;
 constexpr double kCentreFloor = 0.0025;
 constexpr double kCentreSharpness = 0.228624;
 constexpr double kCentrePeakIndex = 27;
-constexpr float kMinus3dB = 0.70710677f;
 
 // The rears' share is a logistic curve that is half open at a decorrelation of 0.8.
 constexpr double kSurroundFloor = 0.001;
@@ -129,7 +129,7 @@ void Tavon3Steering::ExtractCentre(const Spectra& spectra) const {
     for (size_t k = 1; k < kBins; ++k) {
         const float share = centreGain_[k] * centreWeight_[k];
         for (size_t part : {k, kFftSize - k}) {
-            centre[part] = (left[part] + right[part]) * share * kMinus3dB;
+            centre[part] = (left[part] + right[part]) * share * kHalfPower;
             left[part] *= 1 - share;
             right[part] *= 1 - share;
         }

@@ -35,7 +35,7 @@ void micbeam_init(MicBeamState& state, const core_config& config, const MicBeamP
 }
 
 core_status micbeam_set_param(MicBeamState& state, uint32_t index, float value) {
-    return index == MICBEAM_ENABLE ? store_param(state.pendingEnable, value, {0, 1}) : CORE_BAD_INDEX;
+    return index == MICBEAM_ENABLE ? store_param(state.pendingEnable, value, kUnitRange) : CORE_BAD_INDEX;
 }
 
 void micbeam_process(MicBeamState& state, const band_table& io) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "DSP/Primitives/Core.h"
+#include "DSP/Primitives/SplitSpectrum.h"
 #include "DSP/Primitives/Stft.h"
 
 namespace qvapo {
@@ -13,11 +14,7 @@ inline constexpr uint32_t kMicBeamBins = 512;
 
 enum micbeam_param : uint32_t { MICBEAM_ENABLE };
 
-/// A split half-spectrum: entry 0 holds DC in `re` and the Nyquist frequency in `im`.
-struct MicBeamSpectrum {
-    std::array<float, kMicBeamBins> re{};
-    std::array<float, kMicBeamBins> im{};
-};
+using MicBeamSpectrum = SplitSpectrum<kMicBeamBins>;
 
 /// One complex factor per microphone and bin.
 using MicBeamWeights = std::array<MicBeamSpectrum, kMicBeamMicrophones>;

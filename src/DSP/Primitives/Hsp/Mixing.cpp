@@ -5,14 +5,13 @@
 
 #include "DSP/Primitives/Hsp/Arithmetic.h"
 #include "DSP/Primitives/Hsp/HspSystem.h"
+#include "DSP/Primitives/Kernels.h"
 
 namespace qvapo {
 
 using namespace hsp;
 
 namespace {
-
-constexpr float kMinus3dB = 0.70710677f;
 
 /// out[i] = rule(gain, in[i]...) along a ramp. The running sum makes each sample wait for the last, so
 /// a ramp that does not move takes the vectorised path.
@@ -133,7 +132,7 @@ void CHspSystem::AddScaleInPlace(float* buf, const float* in, uint32_t n, float 
 }
 
 void CHspSystem::AddScaleInPlaceMinus3dB(float* buf, const float* in, uint32_t n) const {
-    SumScaled(buf, buf, in, n, kMinus3dB);
+    SumScaled(buf, buf, in, n, kHalfPower);
 }
 
 void CHspSystem::WeightedSum(float* out, const float* a, const float* b, uint32_t n, float gainA,
@@ -148,7 +147,7 @@ void CHspSystem::SumScaled(float* out, const float* a, const float* b, uint32_t 
 }
 
 void CHspSystem::SumMinus3dB(float* out, const float* a, const float* b, uint32_t n) const {
-    SumScaled(out, a, b, n, kMinus3dB);
+    SumScaled(out, a, b, n, kHalfPower);
 }
 
 void CHspSystem::AverageInt16InPlace(int16_t* buf, const int16_t* in, uint32_t n) const {

@@ -47,7 +47,7 @@ struct PeakLimiter {
 
     float get(uint32_t index) {
         float value = -1.0f;
-        EXPECT_EQ(peak_limiter_get_param(state, value, index), CORE_OK);
+        EXPECT_EQ(peak_limiter_get_param(value, state, index), CORE_OK);
         return value;
     }
 

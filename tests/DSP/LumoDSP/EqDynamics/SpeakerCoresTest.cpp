@@ -39,7 +39,7 @@ TEST(CalibratorCore, ReportsItsGlideForTheTimeThatIsSet) {
     int blocks = 0;
     for (float settled = 0; settled == 0 && blocks < 100; ++blocks) {
         calibrator_process(*core, io);
-        calibrator_get_param(*core, settled, CALIBRATOR_SETTLED);
+        calibrator_get_param(settled, *core, CALIBRATOR_SETTLED);
     }
     EXPECT_EQ(blocks, 10);
     calibrator_process(*core, io);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DSP/LumoDSP/Spatial/Surround3d/Common.h"
+#include "DSP/Primitives/SplitSpectrum.h"
 
 // The upmix kernel's view of a spectrum: bands about a twentieth of an octave wide, what a pair of channels
 // holds in each, and the way from gains per band back to the bins.
@@ -15,10 +16,7 @@ using surround3d_band_row = std::array<float, kSurround3dMaxBands>;
 using surround3d_bin_gains = std::array<float, surround3d::kMaxPeriod + 1>;
 
 /// Packed as in Fft.h.
-struct surround3d_spectrum {
-    surround3d::Block re{};
-    surround3d::Block im{};
-};
+using surround3d_spectrum = SplitSpectrum<surround3d::kMaxPeriod>;
 
 struct surround3d_bands {
     size_t count = 0;

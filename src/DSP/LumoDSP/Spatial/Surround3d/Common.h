@@ -44,14 +44,12 @@ constexpr uint32_t bit(size_t position) { return 1u << position; }
 
 inline constexpr uint32_t kHeadphones = DSP_LAYOUT_STEREO;
 
-inline constexpr float kMinus3Db = 0.7079458f;
-inline constexpr float kHalfPower = 0.70710677f;
+inline constexpr float kMinus3Db = 0.7079458f;  ///< a little more than kHalfPower
 
 /// The constant-power gains for a source a quarter of the way from one speaker to the next.
 inline constexpr float kPanNear = 0.9238795f;
 inline constexpr float kPanFar = 0.38268343f;
 
-inline constexpr param_range kUnitRange{0.0f, 1.0f};
 inline constexpr param_range kInputLayoutRange{DSP_LAYOUT_STEREO_ALT, DSP_LAYOUT_7_1};
 inline constexpr param_range kOutputLayoutRange{kHeadphones, DSP_LAYOUT_7_1};
 

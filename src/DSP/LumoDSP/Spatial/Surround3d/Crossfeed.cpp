@@ -4,7 +4,7 @@ namespace qvapo {
 namespace {
 
 constexpr std::array<param_range, SURROUND3D_XFEED_PARAM_COUNT> kRanges{
-    {surround3d::kUnitRange, {-200.0f, 0.0f}, {0.0f, 0.6f}}};
+    {kUnitRange, {-200.0f, 0.0f}, {0.0f, 0.6f}}};
 
 constexpr double kShelfHz = 2500;
 constexpr double kShelfDb = 3;

@@ -7,13 +7,12 @@
 namespace qvapo {
 namespace {
 
-constexpr param_range kUnit{0, 1};
 constexpr param_range kTimeMs{1, 5000};
 constexpr param_range kCoefficient{0.001f, 0.999f};
 
 constexpr auto kRanges = [] {
     std::array<param_range, AEC_PARAM_COUNT> ranges{};
-    ranges.fill(kUnit);
+    ranges.fill(kUnitRange);
     ranges[AEC_MODE] = {AEC_MODE_PASS, AEC_MODE_MONITOR};
     ranges[AEC_FINE_DELAY_MS] = {0, 11.661808f};
     ranges[AEC_DELAY_MS] = {0, 256};

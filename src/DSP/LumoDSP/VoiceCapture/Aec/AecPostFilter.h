@@ -5,14 +5,11 @@
 
 #include "DSP/LumoDSP/VoiceCapture/VoiceFraming.h"
 #include "DSP/Primitives/Core.h"
+#include "DSP/Primitives/SplitSpectrum.h"
 
 namespace qvapo {
 
-/// A split half-spectrum, packed as in Fft.h. Shorter frames use the start of both arrays.
-struct AecSpectrum {
-    std::array<float, kMaxVoiceHop> re{};
-    std::array<float, kMaxVoiceHop> im{};
-};
+using AecSpectrum = SplitSpectrum<kMaxVoiceHop>;
 
 enum aec_postfilter_param : uint32_t {
     AEC_PF_ENABLE,
