@@ -75,9 +75,9 @@ void Start(benchmark::State& state, MakeRow make) {
 BENCHMARK_CAPTURE(Start, GenericPlayback, genericPlaybackRow)->Iterations(1);
 BENCHMARK_CAPTURE(Start, GenericGlobal, genericGlobalRow)->Iterations(1);
 BENCHMARK_CAPTURE(Start, GenericCapture, searchingCaptureRow)->Iterations(1);
-BENCHMARK_CAPTURE(Start, GenericPlayback_7 .1_192kHz, atFormat<genericPlaybackRow, kMask7Point1, 192000>)
+BENCHMARK_CAPTURE(Start, GenericPlaybackSurround192kHz, atFormat<genericPlaybackRow, kMask7Point1, 192000>)
     ->Iterations(1);
-BENCHMARK_CAPTURE(Start, GenericGlobal_7 .1_192kHz, atFormat<genericGlobalRow, kMask7Point1, 192000>)
+BENCHMARK_CAPTURE(Start, GenericGlobalSurround192kHz, atFormat<genericGlobalRow, kMask7Point1, 192000>)
     ->Iterations(1);
 
 constexpr int kTimedCalls = 10'000;
