@@ -62,7 +62,7 @@ std::vector<FormatCase> formatCases(const Format& own) {
 }
 
 /// The case on both sides; and on either side alone, for a row that changes the layout.
-std::vector<Formats> formatsFor(const Row& row, const FormatCase& c) {
+std::vector<FormatPair> formatsFor(const Row& row, const FormatCase& c) {
     auto [in, out] = row.formats;
     in.sampleRate = out.sampleRate = c.rate;
     const Format format = c.mask != 0 ? layout(c.mask, c.rate) : unmasked(in.channels, c.rate);
@@ -235,7 +235,7 @@ std::vector<PROPERTYKEY> registeredKeys(const Row& row) {
 AssertionResult survivesEveryFormat(const Row& row) {
     constexpr size_t kFrames = 3 * 4096;
     for (const FormatCase& c : formatCases(row.formats.input)) {
-        for (const Formats& formats : formatsFor(row, c)) {
+        for (const FormatPair& formats : formatsFor(row, c)) {
             Row variant = row;
             variant.formats = formats;
             variant.options.callFrames = c.callFrames;

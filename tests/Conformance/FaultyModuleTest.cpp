@@ -16,7 +16,7 @@ enum class Fault { None, UnstableAt8kHz, DoesNothing, KeepsItsHistory, Allocates
 class CFaultyEfxMod final : public CCoreEfxMod {
 public:
     explicit CFaultyEfxMod(Fault fault)
-        : CCoreEfxMod({.blockSize = 32, .formats = qvapo::Formats::PlanarFloat}), fault_(fault) {
+        : CCoreEfxMod({.blockSize = 32, .formats = Formats::PlanarFloat}), fault_(fault) {
         bindEnable(kEnable);
         bind(gain_);
     }

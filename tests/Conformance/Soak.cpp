@@ -50,7 +50,7 @@ private:
         return choices[below(Count)];
     }
 
-    bool tryLock(const Formats& formats) {
+    bool tryLock(const FormatPair& formats) {
         formats_ = formats;
         maxFrames_ = oneIn(2) ? engine::periodFrames(formats.input) : 1 + below(kLongestCall);
         return chain_->stream().negotiate(formats.input, formats.output) == S_OK &&
@@ -130,7 +130,7 @@ private:
     RowChain chain_;
     std::mt19937 random_;
     const Audio sound_;
-    Formats formats_ = row_.formats;
+    FormatPair formats_ = row_.formats;
     uint32_t maxFrames_ = 0;
     size_t position_ = 0;
     double played_ = 0;

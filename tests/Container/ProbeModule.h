@@ -85,7 +85,7 @@ using Probes = std::vector<ComPtr<ProbeModule>>;
 inline constexpr ModuleId kFirstProbeId = 100;
 
 /// A chain of just these modules.
-inline Chain chainOf(const Probes& probes, Formats formats, const Settings& settings = {},
+inline Chain chainOf(const Probes& probes, FormatPair formats, const Settings& settings = {},
                      ChainOptions options = {}) {
     std::vector<ModuleId> ids;
     while (ids.size() < probes.size())

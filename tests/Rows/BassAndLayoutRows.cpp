@@ -61,7 +61,7 @@ RowList layoutRows() {
         return id == EFXNODE_STEREO_SURROUND_FIXED ? ComPtr<IAPOEfxMod>(makeCom<CStereoSurround2EfxMod>())
                                                    : nullptr;
     };
-    const auto row = [&](const char* name, ModuleId id, Formats formats, Sound sound,
+    const auto row = [&](const char* name, ModuleId id, FormatPair formats, Sound sound,
                          const Settings& on = {}) {
         return Row{
             .name = name, .modules = {id}, .on = on, .formats = formats, .options = stream, .sound = sound};

@@ -43,7 +43,7 @@ struct Row {
     std::string name;  ///< letters, digits and underscores
     std::vector<ModuleId> modules;
     Settings on;
-    Formats formats = stereo(48000);
+    FormatPair formats = stereo(48000);
     ChainOptions options;
     Stimulus stimulus = noiseStimulus;
     Sound sound = Sound::Audible;

@@ -8,10 +8,10 @@ RowList upmixRows() {
     const Settings room{{PKEY_QV_SharedEnable, true}, {PKEY_QV_Tavon_2.at<bool>(0), true}};
     const Settings onStereo{{PKEY_QV_Tavon_2.at<bool>(1), true}};
     const Settings onSpeakers{{PKEY_QV_Tavon_2.at<bool>(2), true}};
-    const Formats up{stereo(48000), layout(kMask5Point1, 48000)};
-    const Formats down{layout(kMask7Point1, 48000), stereo(48000)};
+    const FormatPair up{stereo(48000), layout(kMask5Point1, 48000)};
+    const FormatPair down{layout(kMask7Point1, 48000), stereo(48000)};
     const ChainOptions stream{.kind = ContainerKind::SFX};
-    const auto row = [&](const char* name, ModuleId id, const Settings& on, Formats formats,
+    const auto row = [&](const char* name, ModuleId id, const Settings& on, FormatPair formats,
                          double speed = 0) {
         return Row{
             .name = name, .modules = {id}, .on = on, .formats = formats, .options = stream, .speed = speed};

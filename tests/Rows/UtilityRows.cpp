@@ -14,7 +14,7 @@ std::shared_ptr<void> withFileToInject(Settings& settings) {
 }
 
 const Rows rows([] {
-    const Formats foldDown{layout(kMask5Point1, 48000), stereo(48000)};
+    const FormatPair foldDown{layout(kMask5Point1, 48000), stereo(48000)};
     return RowList{
         {.name = "Testmix",
          .modules = {EFXNODE_TESTMIX},

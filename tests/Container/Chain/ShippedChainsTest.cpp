@@ -163,7 +163,7 @@ TEST(GenericChains, ConvertBetweenLayoutsAtTheFirstLockAndFromOneLockToTheNext) 
         for (const Settings& settings : {Settings{}, effectsOn.at(ENDPT_SPEAKERS)}) {
             Chain reused({}, stereo(kRate), settings, {.kind = kind});
             for (const auto& [from, to] : kMasks) {
-                const Formats formats{layout(from, kRate), layout(to, kRate)};
+                const FormatPair formats{layout(from, kRate), layout(to, kRate)};
                 SCOPED_TRACE(testing::Message()
                              << "kind " << static_cast<int>(kind) << ", " << settings.size() << " settings, "
                              << describe(formats.input) << " to " << describe(formats.output));

@@ -130,7 +130,7 @@ TEST(MatrixEncoder, MixesPlainlyOtherwiseAndDoesNotFoldWhileOff) {
     expectMatrix(encoder(0x3, 0x4, false), {{1, 1}});
 }
 
-void expectUnchangedAfterLock(Chain& chain, Formats formats) {
+void expectUnchangedAfterLock(Chain& chain, FormatPair formats) {
     chain.relock(formats);
     const Audio input = noiseAudio(formats.input.channels, 1024);
     EXPECT_EQ(chain.processAligned(input), input) << std::hex << formats.input.channelMask;
@@ -142,8 +142,9 @@ TEST(Remap5Point1, KeepsEveryChannelAcrossLocksWithOtherFormats) {
     Chain both =
         converter({EFXMOD_5D1_SIDE_TO_REAR, EFXMOD_5D1_REAR_TO_SIDE}, kMask5Point1Side, kMask5Point1Side);
     for (Chain* chain : {&toRear, &toSide, &both}) {
-        const Formats own = chain->formats();
-        for (const Formats& formats : {own, Formats(layout(kMask7Point1, kRate)), own, Formats(k5Point1)})
+        const FormatPair own = chain->formats();
+        for (const FormatPair& formats :
+             {own, FormatPair(layout(kMask7Point1, kRate)), own, FormatPair(k5Point1)})
             expectUnchangedAfterLock(*chain, formats);
     }
 }

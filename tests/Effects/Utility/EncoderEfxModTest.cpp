@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint32_t kDts = 1, kDolby = 2;
 constexpr uint32_t kCallFrames = 480;
-constexpr Formats kEncoding{layout(kMask5Point1, 48000), ac3(48000, kMaskStereo)};
+constexpr FormatPair kEncoding{layout(kMask5Point1, 48000), ac3(48000, kMaskStereo)};
 
 Chain encoderChain(PropVariant type, ModuleId id = EFXNODE_ENCODER_DDLIVE, ChainOptions options = {}) {
     options.kind = ContainerKind::GFX;

@@ -53,7 +53,7 @@ Audio silence(size_t channels, size_t frames) { return Audio(channels, Signal(fr
 }  // namespace
 
 struct Chain::State {
-    State(const std::vector<ModuleId>& ids, Formats initial, const Settings& settings,
+    State(const std::vector<ModuleId>& ids, FormatPair initial, const Settings& settings,
           const ChainOptions& options)
         : formats(initial),
           chosenCallFrames(options.callFrames),
@@ -61,7 +61,7 @@ struct Chain::State {
                                                                     options.endId, options.createModule)),
                  makeEndpoint(settings, options)) {}
 
-    Formats formats;
+    FormatPair formats;
     uint32_t chosenCallFrames;
     Blocks blocks;
     bool hasBuffered = false;  ///< once the container has, it does for good
@@ -69,7 +69,7 @@ struct Chain::State {
     engine::Stream stream;
 };
 
-Chain::Chain(const std::vector<ModuleId>& modules, Formats formats, const Settings& settings,
+Chain::Chain(const std::vector<ModuleId>& modules, FormatPair formats, const Settings& settings,
              const ChainOptions& options)
     : state_(std::make_unique<State>(modules, formats, settings, options)) {
     require(stream().initialize(options.init, options.mode), "Initialize");
@@ -92,7 +92,7 @@ HRESULT Chain::lock() {
     return result;
 }
 
-HRESULT Chain::lock(Formats formats) {
+HRESULT Chain::lock(FormatPair formats) {
     state_->formats = formats;
     return lock();
 }
@@ -101,7 +101,7 @@ HRESULT Chain::unlock() { return stream().unlock(); }
 
 void Chain::relock() { relock(formats()); }
 
-void Chain::relock(Formats formats) {
+void Chain::relock(FormatPair formats) {
     require(unlock(), "UnlockForProcess");
     require(lock(formats), "LockForProcess");
 }
@@ -206,7 +206,7 @@ uint32_t Chain::callFrames() const {
     return state_->chosenCallFrames > 0 ? state_->chosenCallFrames : engine::periodFrames(formats().input);
 }
 
-const Formats& Chain::formats() const { return state_->formats; }
+const FormatPair& Chain::formats() const { return state_->formats; }
 
 const std::vector<ModuleId>& Chain::modules() const { return state_->modules; }
 

@@ -53,9 +53,9 @@ constexpr Format ac3(uint32_t rate, uint32_t mask = kMask5Point1) {
 }
 
 /// One format for both sides, or `{input, output}`.
-struct Formats {
-    constexpr Formats(Format both) : input(both), output(both) {}
-    constexpr Formats(Format in, Format out) : input(in), output(out) {}
+struct FormatPair {
+    constexpr FormatPair(Format both) : input(both), output(both) {}
+    constexpr FormatPair(Format in, Format out) : input(in), output(out) {}
 
     Format input;
     Format output;
@@ -87,7 +87,7 @@ class Chain {
 public:
     /// Without modules, the container takes the chain that its tables give for the kind and the endpoint.
     /// The settings are in the stores before it is initialised.
-    Chain(const std::vector<ModuleId>& modules, Formats formats, const Settings& settings = {},
+    Chain(const std::vector<ModuleId>& modules, FormatPair formats, const Settings& settings = {},
           const ChainOptions& options = {});
     Chain(Chain&&) noexcept;
     Chain& operator=(Chain&&) noexcept;
@@ -98,12 +98,12 @@ public:
 
     /// Runs the format checks, as the engine would, and returns what the lock itself says.
     HRESULT lock();
-    HRESULT lock(Formats formats);
+    HRESULT lock(FormatPair formats);
     HRESULT unlock();
 
     /// Unlocks and locks again; throws on failure.
     void relock();
-    void relock(Formats formats);
+    void relock(FormatPair formats);
 
     /// Changes a value through a notification. The modules act on it from the second call on.
     void set(const PROPERTYKEY& key, const PropVariant& value);
@@ -143,7 +143,7 @@ public:
     uint32_t moduleFrames() const;
 
     uint32_t callFrames() const;
-    const Formats& formats() const;
+    const FormatPair& formats() const;
 
     /// The ids that the container asked for, in chain order, without the start and the end module.
     const std::vector<ModuleId>& modules() const;
