@@ -72,11 +72,12 @@ void limiter_ref_apply_gain(limiter_ref_state& state, std::span<float* const> ch
 
 void limiter_ref_init(limiter_ref_state& state, const limiter_ref_config& config) {
     const uint32_t segmentFrames = segmentFramesAt(config.sampleRate);
-    assert(config.blockFrames > 0 && config.blockFrames % segmentFrames == 0 &&
-           config.blockFrames <= kLimiterMaxPoints * segmentFrames);
+    assert(config.blockFrames % segmentFrames == 0 && "temp - floor(temp) == 0.0f");
+    assert(config.blockFrames <= kLimiterMaxPoints * segmentFrames);
 
     state = {.blockFrames = config.blockFrames, .channels = channelsOf(config.layoutCode)};
     limiter_gain_init(state.gain, config.sampleRate, segmentFrames);
+    assert(config.blockFrames > state.gain.delayFrames() && "samplesToCopy > 0");
     for (size_t c = 0; c < kChannelPositions; ++c)
         dsp_delay_line_init(state.delayLine[c], state.delayStore[c].data(), state.gain.delayFrames());
 }
