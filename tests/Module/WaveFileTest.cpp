@@ -6,19 +6,13 @@
 
 #include "Support/Meters.h"
 #include "Support/TempFolder.h"
+#include "Support/WaveFiles.h"
 
 namespace qvapo::test {
 namespace {
 
 using namespace std::string_literals;
 using testing::ElementsAre;
-
-std::vector<float*> pointersTo(Audio& audio) {
-    std::vector<float*> pointers;
-    for (Signal& channel : audio)
-        pointers.push_back(channel.data());
-    return pointers;
-}
 
 class WaveFiles : public testing::Test {
 protected:
