@@ -78,12 +78,15 @@ HRESULT CSettingsEfxMod::prepare() {
 HRESULT CSettingsEfxMod::ApplyPendingChanges() {
     // The request is taken first, so that the values which led to it are among those committed.
     const bool reconfigure = reconfigure_.exchange(false);
+    const bool wasOn = active();
     commitSettings(reconfigure);
     if (GetState() == ModuleState::Released)
         return S_OK;  // there is no engine yet; the lock will configure it
     if (reconfigure)
         configure();
-    apply();
+    apply();  // may itself switch the effect, as a second set of settings can
+    if (!wasOn && active())
+        clearAudio();
     return S_OK;
 }
 

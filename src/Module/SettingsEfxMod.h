@@ -15,7 +15,8 @@ namespace qvapo {
 ///     Initialize            loads every setting, calls initialize()
 ///     lock                  makes the pending values live, then reserve(), configure(), apply()
 ///     OnPropertyChanged     stores a pending value, calls onChange()
-///     ApplyPendingChanges   makes the pending values live, then configure() if requested, and apply()
+///     ApplyPendingChanges   makes the pending values live, then configure() if requested, and apply();
+///                           if that switched the effect on, clearAudio()
 class CSettingsEfxMod : public ComDerived<CBaseAPOEfxMod, IAPOEfxModNotifySink> {
 public:
     HRESULT Initialize(IAPOPropertyMgr* properties) override;
@@ -48,6 +49,12 @@ protected:
 
     /// Hands the live values to the engine. After configure(), every setting counts as changed().
     virtual void apply() {}
+
+    /// Processing thread, between blocks: the effect has just been switched on. What the module holds of
+    /// the audio from before it went off (delay lines, look-ahead, overlaps, filter and reverb histories)
+    /// must start again from silence, or from what it followed while off; what it has learned (noise and
+    /// level estimates, calibration, adapted filters, trackers) stays. No allocation, no lock.
+    virtual void clearAudio() {}
 
     /// Notification thread: any registered key has changed; a bound setting has taken the value already.
     virtual void onChange(const PROPERTYKEY& /*key*/, const PROPVARIANT& /*value*/) {}
