@@ -226,6 +226,23 @@ TEST_P(HostLoopback, RepeatsItselfEvenWhenSwitchedOnMidway) {
     EXPECT_EQ(maxDifference(cancel(echo, later), first), 0);
 }
 
+TEST_P(HostLoopback, InABareRoomTheVoiceSectionRemovesFarMoreThanTheCancellerAtTheFullRate) {
+    // The tail holds as much energy as the direct sound and outlasts the canceller's filter, which spans
+    // half a frame: 32 ms at 16 kHz, but 10.7 ms at 48 kHz.
+    const Signal echo = roomEcho(farEnd, rate, 1.0);
+    const double alone = levelChangeDb(cancel(echo), echo, 4, kSeconds, rate);
+    EXPECT_LT(alone, rate == 16000 ? -45 : -15);
+
+    writeWave("in.wav", {echo}, rate);
+    const Signal section = run("--kind sfx --endpoint microphone --loopback ref.wav --frames " +
+                               std::to_string(rate / 100) + " --set PKEY_QV_AEC_1=bool:true")[0];
+    const double converted = levelChangeDb(section, echo, 4, kSeconds, rate);
+    EXPECT_LT(converted, -45);
+    if (rate == 48000) {
+        EXPECT_LT(converted, alone - 20);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, HostLoopback, testing::Values(16000u, 48000u),
                          testing::PrintToStringParamName());
 
