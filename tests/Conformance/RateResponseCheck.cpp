@@ -6,6 +6,7 @@
 
 #include "Conformance/Checks.h"
 #include "Container/Identifiers.h"
+#include "Module/Keys/CommonKeys.h"
 
 // An equaliser's bands are set in Hz, so its response must not move with the stream's rate, nor when a
 // band split hands it the lowest band at the base rate.
@@ -50,23 +51,28 @@ Audio tones(const Format& format, double seconds) {
 /// Gain in dB of each tone, channel after channel.
 using Response = std::vector<double>;
 
+enum class Section { None, Splitting, PassingOn };
+
 struct Setup {
     uint32_t rate;
-    bool inSection;
+    Section section = Section::None;
 };
 
 std::ostream& operator<<(std::ostream& stream, const Setup& setup) {
-    return stream << setup.rate << " Hz" << (setup.inSection ? " in a band section" : "");
+    constexpr const char* kNames[] = {"", " in a band section", " in a band section without upper bands"};
+    return stream << setup.rate << " Hz" << kNames[static_cast<int>(setup.section)];
 }
 
 Response responseOf(const Row& row, const Setup& setup) {
     Row at = row;
     at.formats = {layout(row.formats.input.channelMask, setup.rate),
                   layout(row.formats.output.channelMask, setup.rate)};
-    if (setup.inSection) {
+    if (setup.section != Section::None) {
         at.modules.insert(at.modules.begin(), EFXNODE_ORIM_BANDSPLIT);
         at.modules.push_back(EFXNODE_ORIM_BANDCOMBINE);
     }
+    if (setup.section == Section::PassingOn)
+        at.on.push_back({QVPKEY_High_Band_Process_Enabled, false});
     RowChain chain(at);
     const Audio output = chain->process(tones(at.formats.input, kSettleSeconds + kMeasuredSeconds));
     const auto measured = static_cast<size_t>(kMeasuredSeconds * setup.rate);
@@ -107,22 +113,25 @@ AssertionResult respondsAlikeAtEveryRate(const Row& row) {
 
     std::map<uint32_t, Response> wholeStream;  // by rate
     for (const uint32_t rate : row.equalisesAt)
-        wholeStream[rate] = responseOf(row, {rate, false});
-    const Setup reference{48000, false};
+        wholeStream[rate] = responseOf(row, {rate});
+    const Setup reference{48000};
     const Response& expected = wholeStream.at(reference.rate);
     if (std::ranges::none_of(expected, [](double db) { return std::abs(db) > 1.0; }))
         return AssertionFailure() << "at " << reference << " the response is flat";
 
     std::ostringstream faults;
     for (const auto& [rate, response] : wholeStream)
-        compare(response, {rate, false}, expected, reference, kWholeStreamTopHz, faults);
+        compare(response, {rate}, expected, reference, kWholeStreamTopHz, faults);
 
     // A section hands its modules the lowest band at the base rate, where they must sound as they do on a
-    // whole stream of that rate, up to 20 kHz.
+    // whole stream of that rate, up to 20 kHz. Without upper bands it passes the whole stream on.
     for (const uint32_t rate : kBandSectionRates) {
-        const Setup base{rate % 44100 == 0 ? 44100u : 48000u, false};
-        compare(responseOf(row, {rate, true}), {rate, true}, wholeStream.at(base.rate), base, 20000.0,
-                faults);
+        const Setup base{rate % 44100 == 0 ? 44100u : 48000u};
+        compare(responseOf(row, {rate, Section::Splitting}), {rate, Section::Splitting},
+                wholeStream.at(base.rate), base, 20000.0, faults);
+        if (rate > base.rate && wholeStream.contains(rate))
+            compare(responseOf(row, {rate, Section::PassingOn}), {rate, Section::PassingOn},
+                    wholeStream.at(rate), {rate}, 20000.0, faults);
     }
     if (faults.str().empty())
         return AssertionSuccess();
