@@ -78,14 +78,14 @@ HRESULT CSettingsEfxMod::prepare() {
 HRESULT CSettingsEfxMod::ApplyPendingChanges() {
     // The request is taken first, so that the values which led to it are among those committed.
     const bool reconfigure = reconfigure_.exchange(false);
-    const bool wasOn = active();
+    const bool wasOn = isOn();
     commitSettings(reconfigure);
     if (GetState() == ModuleState::Released)
         return S_OK;  // there is no engine yet; the lock will configure it
     if (reconfigure)
         configure();
     apply();  // may itself switch the effect, as a second set of settings can
-    if (!wasOn && active())
+    if (!wasOn && isOn())
         clearAudio();
     return S_OK;
 }

@@ -16,7 +16,7 @@ namespace qvapo {
 ///     lock                  makes the pending values live, then reserve(), configure(), apply()
 ///     OnPropertyChanged     stores a pending value, calls onChange()
 ///     ApplyPendingChanges   makes the pending values live, then configure() if requested, and apply();
-///                           if that switched the effect on, clearAudio()
+///                           if that switched the effect on (isOn()), clearAudio()
 class CSettingsEfxMod : public ComDerived<CBaseAPOEfxMod, IAPOEfxModNotifySink> {
 public:
     HRESULT Initialize(IAPOPropertyMgr* properties) override;
@@ -55,6 +55,10 @@ protected:
     /// must start again from silence, or from what it followed while off; what it has learned (noise and
     /// level estimates, calibration, adapted filters, trackers) stays. No allocation, no lock.
     virtual void clearAudio() {}
+
+    /// The switch that clearAudio() follows, as the processing thread goes by it: by default the module's
+    /// own. A module that some other setting, or several, switch on says so here.
+    virtual bool isOn() const { return active(); }
 
     /// Notification thread: any registered key has changed; a bound setting has taken the value already.
     virtual void onChange(const PROPERTYKEY& /*key*/, const PROPVARIANT& /*value*/) {}
