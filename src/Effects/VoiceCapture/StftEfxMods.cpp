@@ -30,6 +30,11 @@ HRESULT CTransformEfxMod::reserve() {
     return S_OK;
 }
 
+void CTransformEfxMod::clearAudio() {
+    for (Channel& channel : channels_)
+        channel.history.fill(0);
+}
+
 bool CTransformEfxMod::sectionOn() const { return std::ranges::any_of(switches_, &Setting<bool>::live); }
 
 template <class Transform>

@@ -26,6 +26,10 @@ protected:
     void release() override { channels_.clear(); }
 
     bool sectionOn() const;
+    bool isOn() const override { return sectionOn(); }
+
+    /// The overlaps start from silence.
+    void clearAudio() override;
 
     /// Calls transform(state, slot, offset) for each hop of each channel of `spectra` that has both planes.
     template <class Transform>
