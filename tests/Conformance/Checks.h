@@ -28,6 +28,10 @@ testing::AssertionResult recoversFromBadSamples(const Row& row);
 /// Notifications and effect-list queries race the processing thread; the thread sanitizer judges.
 testing::AssertionResult survivesRacingNotifications(const Row& row);
 
+/// Switched off while the signal plays and on again in silence, also across a relock, it plays nothing
+/// of what it heard before: from the switch-on, the output is what it makes of silence alone.
+testing::AssertionResult comesOnWithoutOldAudio(const Row& row);
+
 /// The keys for which the row's modules register, without those that only bypass the chain.
 std::vector<PROPERTYKEY> registeredKeys(const Row& row);
 
