@@ -36,7 +36,6 @@ public:
     HRESULT ClearVariantSettings();
 
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override;
-    HRESULT ApplyPendingChanges() override;
     bool ReportAudioEffect(std::vector<GUID>& ids) override;
 
 private:
@@ -47,6 +46,8 @@ private:
     void onChange(const PROPERTYKEY& key, const PROPVARIANT& value) override;
     HRESULT reserve() override;
     void apply() override { PushCoreParameters(); }
+    /// Also starts the reference anew, and with it the delay search.
+    void clearAudio() override;
     void start() override;
     void release() override;
 
