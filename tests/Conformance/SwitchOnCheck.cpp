@@ -13,8 +13,9 @@ using testing::AssertionFailure;
 using testing::AssertionResult;
 using testing::AssertionSuccess;
 
-/// Old audio is what stands out by more than this from the row's answer to silence alone. Some cores add
-/// offsets or noise of their own far below it, which the comparison with that answer takes out.
+/// Old audio is what stands out by more than this from the row's answer to silence alone, and by more than
+/// that answer itself. Some cores make a little sound of their own from silence, such as a filter's guard
+/// against denormals raised by a level control; what they have learned from the signal may scale it.
 constexpr double kOldAudioDb = -90;
 
 /// How long the signal goes on after the switch-off, how long silence follows before the switch-on, and
@@ -86,8 +87,9 @@ AssertionResult hearsNoOldAudio(const Row& row, bool relock) {
         bool old = false;
         for (size_t c = 0; c < channels; ++c) {
             const size_t i = frame * channels + c;
+            const double ownSound = std::abs(silent.output[i]);
             const double difference = std::abs(double{heard.output[i]} - silent.output[i]);
-            if (!(difference <= fromDb(kOldAudioDb))) {  // NaN counts as old audio
+            if (!(difference <= fromDb(kOldAudioDb) + ownSound)) {  // NaN counts as old audio
                 old = true;
                 worst = std::max(worst, difference);
             }

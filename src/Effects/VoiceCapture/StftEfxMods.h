@@ -25,8 +25,7 @@ protected:
     HRESULT reserve() override;
     void release() override { channels_.clear(); }
 
-    bool sectionOn() const;
-    bool isOn() const override { return sectionOn(); }
+    bool isProcessing() const override;
 
     /// The overlaps start from silence.
     void clearAudio() override;

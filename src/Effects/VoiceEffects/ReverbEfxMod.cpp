@@ -126,7 +126,7 @@ void CReverbEfxMod::updateSwitch() {
 
 HRESULT CReverbEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     const HRESULT result = pull(frames, buffer);
-    if (FAILED(result) || !running_ || !isPlaybackRate(inFormat_.sampleRate))
+    if (FAILED(result) || !isProcessing())
         return result;
     if (!chain_)
         return E_FAIL;

@@ -49,7 +49,7 @@ private:
     void apply() override;
     void onChange(const PROPERTYKEY& key, const PROPVARIANT& value) override;
     bool isSwitching() const override { return enable_.pending() != running_; }
-    bool isOn() const override { return running_; }
+    bool isProcessing() const override { return running_ && isPlaybackRate(inFormat_.sampleRate); }
     void clearAudio() override;
 
     HRESULT CreateReverbChain(uint32_t sampleRate);

@@ -187,14 +187,21 @@ void CAECEfxMod::release() {
     engine_.reset();
 }
 
-// What the reference held is as old as the rest, and the echo may now come at another delay. The echo paths
-// stay: they are right again once the echo is back at its place.
+HRESULT CAECEfxMod::ApplyPendingChanges() {
+    const bool wasActive = active();
+    const HRESULT result = CSettingsEfxMod::ApplyPendingChanges();
+    if (active() && !wasActive && engine_) {
+        UpdateStatus();
+        if (source_)
+            source_->Start();
+    }
+    return result;
+}
+
+// The echo paths stay: they are right again once the echo is back at its place.
 void CAECEfxMod::clearAudio() {
     if (!engine_)
         return;
-    UpdateStatus();
-    if (source_)
-        source_->Start();
     aec_clear_history(engine_->core);
     for (Engine::Channel& channel : engine_->channels) {
         channel.captureDelay.clear();

@@ -36,6 +36,7 @@ public:
     HRESULT ClearVariantSettings();
 
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override;
+    HRESULT ApplyPendingChanges() override;
     bool ReportAudioEffect(std::vector<GUID>& ids) override;
 
 private:
@@ -46,7 +47,6 @@ private:
     void onChange(const PROPERTYKEY& key, const PROPVARIANT& value) override;
     HRESULT reserve() override;
     void apply() override { PushCoreParameters(); }
-    /// Also starts the reference anew, and with it the delay search.
     void clearAudio() override;
     void start() override;
     void release() override;
