@@ -24,8 +24,10 @@ constexpr double kPlayingOffSeconds = 0.1;
 constexpr double kSilentOffSeconds = 0.3;
 constexpr double kSilentOnSeconds = 0.6;
 
-/// The row's switches: those of its settings that turn something on.
+/// The row's switches: its own, or those of its settings that turn something on.
 Settings switchesOf(const Row& row) {
+    if (!row.switches.empty())
+        return row.switches;
     Settings switches;
     std::ranges::copy_if(row.on, std::back_inserter(switches), [](const engine::Property& property) {
         return property.value.vt == VT_BOOL && property.value.boolVal != VARIANT_FALSE;
