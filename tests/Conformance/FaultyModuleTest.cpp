@@ -50,6 +50,11 @@ private:
             checkedGain_ = gain_.live();
     }
 
+    void clearAudio() override {
+        if (fault_ != Fault::KeepsItsHistory)
+            history_ = 0;
+    }
+
     void onChange(const PROPERTYKEY&, const PROPVARIANT&) override {
         if (fault_ == Fault::Races)
             history_ = 0;
@@ -87,6 +92,7 @@ TEST(ConformanceChecks, EachPassesASoundModuleAndFindsItsFault) {
         {soundsAsDeclared, rowWith(Fault::None, Sound::Identical)},
         {relockSoundsLikeTheFirstLock, rowWith(Fault::KeepsItsHistory)},
         {recoversFromBadSamples, rowWith(Fault::KeepsItsHistory)},
+        {comesOnWithoutOldAudio, rowWith(Fault::KeepsItsHistory)},
         {processesWithoutAllocating, rowWith(Fault::Allocates)},
         {survivesEveryValue, rowWith(Fault::TakesAnyGain)},
         {respondsAlikeAtEveryRate, rowWith(Fault::DesignsForTheStreamRate)},

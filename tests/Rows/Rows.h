@@ -69,6 +69,10 @@ struct Row {
     /// the switches that this row sets.
     bool switchesOnly = false;
 
+    /// For an effect that is on by default, and so needs no settings in `on`: the switches that turn it on.
+    /// The checks that switch effects off and on again take these, or else the switches in `on`.
+    Settings switches;
+
     /// Whatever must exist beside the chain, such as a tuning file or an external object. It is made
     /// before the chain, may add to the settings, and is kept as long as the chain.
     std::function<std::shared_ptr<void>(Settings& settings)> surroundings;
