@@ -13,9 +13,10 @@ namespace qvapo {
 /// takes changes as pending values and makes those live between blocks.
 ///
 ///     Initialize            loads every setting, calls initialize()
-///     lock                  makes the pending values live, then reserve(), configure(), apply(),
-///     clearAudio() OnPropertyChanged     stores a pending value, calls onChange() ApplyPendingChanges makes
-///     the pending values live, then configure() if requested, and apply();
+///     lock                  makes the pending values live, then reserve(), configure(), apply() and
+///                           clearAudio()
+///     OnPropertyChanged     stores a pending value, calls onChange()
+///     ApplyPendingChanges   makes the pending values live, then configure() if requested, and apply();
 ///                           if that opened the gate, isProcessing(), clearAudio()
 class CSettingsEfxMod : public ComDerived<CBaseAPOEfxMod, IAPOEfxModNotifySink> {
 public:
