@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Conformance/Checks.h"
+#include "Module/SparsePropStore.h"
 
 namespace qvapo::test {
 namespace {
@@ -48,8 +49,7 @@ struct SwitchingRun {
 
 /// On with the signal; off while it plays on; off in silence; on again in silence. With `relock`, the
 /// switch-on reaches the modules through a new lock, as when the stream restarts.
-SwitchingRun playSwitching(const Row& row, bool withSignal, bool relock) {
-    const Settings on = switchesOf(row);
+SwitchingRun playSwitching(const Row& row, const Settings& on, bool withSignal, bool relock) {
     RowChain chain(row);
     const Format& in = row.formats.input;
     SwitchingRun run;
@@ -76,9 +76,9 @@ SwitchingRun playSwitching(const Row& row, bool withSignal, bool relock) {
     return run;
 }
 
-AssertionResult hearsNoOldAudio(const Row& row, bool relock) {
-    const SwitchingRun heard = playSwitching(row, true, relock);
-    const SwitchingRun silent = playSwitching(row, false, relock);
+AssertionResult hearsNoOldAudio(const Row& row, const Settings& switches, bool relock) {
+    const SwitchingRun heard = playSwitching(row, switches, true, relock);
+    const SwitchingRun silent = playSwitching(row, switches, false, relock);
     const size_t channels = row.formats.output.channels;
     if (heard.output.size() != silent.output.size())
         return AssertionFailure() << "the two runs differ in length";
@@ -111,11 +111,24 @@ AssertionResult hearsNoOldAudio(const Row& row, bool relock) {
 }  // namespace
 
 AssertionResult comesOnWithoutOldAudio(const Row& row) {
-    if (switchesOf(row).empty() || row.formats.output.encoding != engine::Encoding::Float32)
+    const Settings switches = switchesOf(row);
+    if (switches.empty() || row.formats.output.encoding != engine::Encoding::Float32)
         return AssertionSuccess();
-    for (const bool relock : {false, true}) {
-        if (AssertionResult result = hearsNoOldAudio(row, relock); !result)
-            return result;
+    // Together, and one at a time while the others stay on. A chain of modules with rows of their own
+    // is switched as a whole.
+    std::vector<Settings> cases{switches};
+    if (switches.size() > 1 && !row.switchesOnly) {
+        for (const engine::Property& each : switches)
+            cases.push_back({each});
+    }
+    for (const Settings& toggled : cases) {
+        for (const bool relock : {false, true}) {
+            if (AssertionResult result = hearsNoOldAudio(row, toggled, relock); !result) {
+                if (toggled.size() == 1 && switches.size() > 1)
+                    result << " (switching " << SparsePropStore::KeyToString(toggled[0].key) << " alone)";
+                return result;
+            }
+        }
     }
     return AssertionSuccess();
 }
