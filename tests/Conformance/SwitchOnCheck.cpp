@@ -57,6 +57,8 @@ SwitchingRun playSwitching(const Row& row, const Settings& on, bool withSignal, 
         const size_t calls = std::max<size_t>(2, std::lround(seconds * in.sampleRate / chain->callFrames()));
         const size_t frames = calls * chain->callFrames();
         const Audio input = audible ? row.stimulus(in, frames) : Audio(in.channels, Signal(frames));
+        if (row.played)
+            row.played->silent = !audible;
         const Signal output = interleave(chain->process(input));
         run.output.insert(run.output.end(), output.begin(), output.end());
     };
