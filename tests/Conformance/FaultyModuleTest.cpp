@@ -10,9 +10,18 @@ constexpr KeyFamily kKeys{"{FA017E00-0000-0000-0000-000000000000}"};
 constexpr auto kEnable = kKeys.at<bool>(0);
 constexpr auto kGain = kKeys.at<float>(1);
 
-enum class Fault { None, UnstableAt8kHz, DoesNothing, KeepsItsHistory, Allocates, TakesAnyGain, Races };
+enum class Fault {
+    None,
+    UnstableAt8kHz,
+    DoesNothing,
+    KeepsItsHistory,
+    Allocates,
+    TakesAnyGain,
+    Races,
+    MissesSpeakers,
+};
 
-/// A low-pass filter with a gain, and one fault.
+/// A low-pass filter with a gain on every channel, and one fault.
 class CFaultyEfxMod final : public CCoreEfxMod {
 public:
     explicit CFaultyEfxMod(Fault fault)
@@ -25,7 +34,7 @@ private:
     void configure() override {
         pole_ = fault_ == Fault::UnstableAt8kHz && inFormat_.sampleRate == 8000 ? 1.1f : 0.9f;
         if (fault_ != Fault::KeepsItsHistory)
-            history_ = 0;
+            history_ = {};
     }
 
     void apply() override {
@@ -35,19 +44,24 @@ private:
 
     void onChange(const PROPERTYKEY&, const PROPVARIANT&) override {
         if (fault_ == Fault::Races)
-            history_ = 0;
+            history_ = {};
     }
 
     void processBlock(const band_table& io) override {
         if (fault_ == Fault::Allocates)
             scratch_ = Signal(blockSize_);
-        for (uint32_t i = 0; i < blockSize_ && fault_ != Fault::DoesNothing; ++i)
-            io.out[0][i] = history_ = pole_ * history_ + checkedGain_ * io.in[0][i];
+        // The faulty form works on the positions of 5.1 alone, as a core configured for it would.
+        const size_t positions = fault_ == Fault::MissesSpeakers ? 6 : kChannelPositions;
+        for (size_t p = 0; p < positions && fault_ != Fault::DoesNothing; ++p) {
+            for (uint32_t i = 0; i < blockSize_ && io.in[p]; ++i)
+                io.out[p][i] = history_[p] = pole_ * history_[p] + checkedGain_ * io.in[p][i];
+        }
     }
 
     const Fault fault_;
     Setting<float> gain_{kGain, 0.5f};
-    float checkedGain_ = 0, pole_ = 0, history_ = 0;
+    float checkedGain_ = 0, pole_ = 0;
+    std::array<float, kChannelPositions> history_{};
     Signal scratch_;
 };
 
@@ -55,7 +69,8 @@ Row rowWith(Fault fault, Sound sound = Sound::Audible) {
     return {.modules = {EFXNODE_PASSTHRU},
             .on = {{kEnable, true}},
             .options = {.createModule = [=](ModuleId) { return makeCom<CFaultyEfxMod>(fault); }},
-            .sound = sound};
+            .sound = sound,
+            .speakers = Speakers::Every};
 }
 
 TEST(ConformanceChecks, EachPassesASoundModuleAndFindsItsFault) {
@@ -68,6 +83,7 @@ TEST(ConformanceChecks, EachPassesASoundModuleAndFindsItsFault) {
         {recoversFromBadSamples, rowWith(Fault::KeepsItsHistory)},
         {processesWithoutAllocating, rowWith(Fault::Allocates)},
         {survivesEveryValue, rowWith(Fault::TakesAnyGain)},
+        {reachesEverySpeaker, rowWith(Fault::MissesSpeakers)},
     };
     for (const auto& c : cases) {
         const auto& [check, faultyRow] = c;

@@ -14,13 +14,19 @@ const Rows rows([] {
     const Settings parametric =
         withGains({{QVPKEY_ORIM_ParametricEQ_Enable, true}}, QVPKEY_ORIM_ParametricEQ_Gain, 0, 8);
     return RowList{
-        {.name = "GraphicEq", .modules = {EFXNODE_ORIM_GRAPHICEQ}, .on = graphic, .speed = 750},
+        {.name = "GraphicEq",
+         .modules = {EFXNODE_ORIM_GRAPHICEQ},
+         .on = graphic,
+         .speakers = Speakers::Every,
+         .speed = 750},
         {.name = "GameSetEq",
          .modules = {EFXNODE_ORIM_OSTRA_GRAPHICEQ},
          .on = withGains({{PKEY_QV_Spatial.at<bool>(0), true}, {PKEY_QV_Spatial.at<bool>(4), true}},
-                         PKEY_QV_Spatial, 10, 10)},
+                         PKEY_QV_Spatial, 10, 10),
+         .speakers = Speakers::Every},
         {.name = "PresetEq",
          .modules = {EFXMOD_PRESET_GRAPHICEQ},
+         .speakers = Speakers::Every,
          .surroundings =
              [](Settings& settings) {
                  const auto folder = std::make_shared<TempFolder>();

@@ -18,6 +18,7 @@ const Rows rows([] {
          .modules = {EFXNODE_PITCHSHIFT},
          .on = {{kVoiceEnableKey, true}, {kVoicePitchFactorKey, 1.5f}},
          .stimulus = speechStimulus,
+         .speakers = Speakers::Every,
          .speed = 100},
         {.name = "VocalSuppressor",
          .modules = {EFXNODE_ORIM_VOCAL_SUPPRESSOR},
