@@ -27,6 +27,7 @@ const Rows rows([] {
          .modules = {EFXMOD_LIMITER},
          .on = {{QVPKEY_ORIM_Limiter_Enable, true}},
          .stimulus = overloadStimulus,
+         .speakers = Speakers::Every,
          .speed = 1200},
         {.name = "PeakLimiter",
          .modules = {EFXNODE_ORIM_LIMITER},
