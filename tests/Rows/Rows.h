@@ -37,7 +37,7 @@ enum class Speakers {
     /// Every one, so that no output channel is just its input delayed: equalisers, levels, mutes, noise
     /// reduction, bass management. For a row whose layout in and out are the same.
     Every,
-    /// The same, but the LFE channel may pass untouched, as restoration leaves it.
+    /// The same, but the LFE channel may pass untouched, as restoration and reverb leave it.
     EveryButLfe,
     /// An upmix, downmix, router or virtualiser, whose output channels need not answer to their own inputs.
     Remixed,

@@ -6,13 +6,18 @@ namespace {
 
 const Rows rows([] {
     return RowList{
-        {.name = "Reverb", .modules = {EFXNODE_REVERB}, .on = {{kReverbEnableKey, true}}, .speed = 450},
+        {.name = "Reverb",
+         .modules = {EFXNODE_REVERB},
+         .on = {{kReverbEnableKey, true}},
+         .speakers = Speakers::EveryButLfe,
+         .speed = 450},
         {.name = "ReverbWithEveryStage",
          .modules = {EFXNODE_ORIM_OSTRA_REVERB},
          .on = {{kReverbEnableKey, true},
                 {kReverbDiffusionKey, 0.5f},
                 {kReverbEchoDepthKey, 0.5f},
                 {kReverbModulationDepthKey, 0.5f}},
+         .speakers = Speakers::EveryButLfe,
          .speed = 450},
         {.name = "VoiceEffects",
          .modules = {EFXNODE_PITCHSHIFT},
