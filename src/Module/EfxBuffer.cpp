@@ -31,9 +31,7 @@ std::array<SpeakerSlot, kChannelPositions> compactSpeakers(uint32_t mask, bool k
     if (!hasSpeaker(mask, kBackCentre) || keepSide)
         return speakers;
     speakers[6] = kBackCentre;
-    constexpr uint32_t kBackPair = speakerBit(kBackLeft) | speakerBit(kBackRight);
-    constexpr uint32_t kSidePair = speakerBit(kSideLeft) | speakerBit(kSideRight);
-    if ((mask & kBackPair) == 0 && (mask & kSidePair) == kSidePair) {
+    if ((mask & kMaskBackPair) == 0 && (mask & kMaskSidePair) == kMaskSidePair) {
         speakers[4] = kSideLeft;
         speakers[5] = kSideRight;
         speakers[7] = kSpeakerSlots;

@@ -47,9 +47,9 @@ struct PlaneSizes {
 
 /// The speaker at each compact position of a stream with this mask; kSpeakerSlots where there is none.
 ///
-/// The positions are those of the cores' layouts, whose 6.1 has a back pair and a back centre. A 6.1 stream
-/// with side speakers maps to that layout, so its side pair takes the back pair's positions, as the side pair
-/// of a 5.1 stream takes the roles of the back pair; otherwise no core would see its side left.
+/// The positions are those of the cores' layouts. Their 6.1 has a back pair and a back centre, and a 6.1
+/// stream with side speakers maps to it, so its sides take the back pair's positions: otherwise no core
+/// would see its side left.
 std::array<SpeakerSlot, kChannelPositions> compactSpeakers(uint32_t mask, bool keepSide = false);
 
 /// Lays out `base`, which holds channelCount x floatsPerChannel() floats, channel after channel.

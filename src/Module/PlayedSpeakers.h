@@ -18,11 +18,9 @@ constexpr uint32_t sharedSpeakers(uint32_t streamMask, uint32_t physicalMask, bo
 /// of 6.1. So a real 3.1 set counts as one too, at the price of processing two channels that it does not
 /// play.
 constexpr uint32_t playedSpeakers(uint32_t streamMask, uint32_t physicalMask, bool frontPairOnly) {
-    constexpr uint32_t kBackBits = speakerBit(kBackLeft) | speakerBit(kBackRight);
-    constexpr uint32_t kSideBits = speakerBit(kSideLeft) | speakerBit(kSideRight);
-    const uint32_t withoutBack = streamMask & ~kBackBits;
+    const uint32_t withoutBack = streamMask & ~kMaskBackPair;
     const bool backOnSides = (streamMask == kMask5Point1 || streamMask == kMask6Point1) &&
-                             (physicalMask == (withoutBack | kSideBits) || physicalMask == withoutBack);
+                             (physicalMask == (withoutBack | kMaskSidePair) || physicalMask == withoutBack);
     return sharedSpeakers(streamMask, backOnSides ? streamMask : physicalMask, frontPairOnly);
 }
 
