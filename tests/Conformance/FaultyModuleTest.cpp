@@ -1,5 +1,8 @@
 // The checks are only worth something if they can fail: each meets the fault that it is there to find.
 
+#include <cmath>
+#include <numbers>
+
 #include "Conformance/Checks.h"
 #include "Module/CoreEfxMod.h"
 
@@ -19,7 +22,10 @@ enum class Fault {
     TakesAnyGain,
     Races,
     MissesSpeakers,
+    DesignsForTheStreamRate,
 };
+
+constexpr double kCornerHz = 1000;
 
 /// A low-pass filter with a gain on every channel, and one fault.
 class CFaultyEfxMod final : public CCoreEfxMod {
@@ -32,7 +38,10 @@ public:
 
 private:
     void configure() override {
-        pole_ = fault_ == Fault::UnstableAt8kHz && inFormat_.sampleRate == 8000 ? 1.1f : 0.9f;
+        const double rate = fault_ == Fault::DesignsForTheStreamRate ? inFormat_.sampleRate : planeRate();
+        pole_ = static_cast<float>(std::exp(-2 * std::numbers::pi * kCornerHz / rate));
+        if (fault_ == Fault::UnstableAt8kHz && inFormat_.sampleRate == 8000)
+            pole_ = 1.1f;
         if (fault_ != Fault::KeepsItsHistory)
             history_ = {};
     }
@@ -54,7 +63,7 @@ private:
         const size_t positions = fault_ == Fault::MissesSpeakers ? 6 : kChannelPositions;
         for (size_t p = 0; p < positions && fault_ != Fault::DoesNothing; ++p) {
             for (uint32_t i = 0; i < blockSize_ && io.in[p]; ++i)
-                io.out[p][i] = history_[p] = pole_ * history_[p] + checkedGain_ * io.in[p][i];
+                io.out[p][i] = history_[p] = pole_ * history_[p] + (1 - pole_) * checkedGain_ * io.in[p][i];
         }
     }
 
@@ -66,11 +75,15 @@ private:
 };
 
 Row rowWith(Fault fault, Sound sound = Sound::Audible) {
+    const auto create = [=](ModuleId id) {
+        return id == EFXNODE_PASSTHRU ? makeCom<CFaultyEfxMod>(fault).as<IAPOEfxMod>() : nullptr;
+    };
     return {.modules = {EFXNODE_PASSTHRU},
             .on = {{kEnable, true}},
-            .options = {.createModule = [=](ModuleId) { return makeCom<CFaultyEfxMod>(fault); }},
+            .options = {.createModule = create},
             .sound = sound,
-            .speakers = Speakers::Every};
+            .speakers = Speakers::Every,
+            .equalisesAt = kBandSectionRates};
 }
 
 TEST(ConformanceChecks, EachPassesASoundModuleAndFindsItsFault) {
@@ -84,6 +97,7 @@ TEST(ConformanceChecks, EachPassesASoundModuleAndFindsItsFault) {
         {processesWithoutAllocating, rowWith(Fault::Allocates)},
         {survivesEveryValue, rowWith(Fault::TakesAnyGain)},
         {reachesEverySpeaker, rowWith(Fault::MissesSpeakers)},
+        {respondsAlikeAtEveryRate, rowWith(Fault::DesignsForTheStreamRate)},
     };
     for (const auto& c : cases) {
         const auto& [check, faultyRow] = c;
