@@ -36,6 +36,10 @@ testing::AssertionResult survivesRacingNotifications(const Row& row);
 /// whole stream, and between a band split and its combine at every rate as on a stream of its base rate.
 testing::AssertionResult respondsAlikeAtEveryRate(const Row& row);
 
+/// Switched off while the signal plays and on again in silence, also across a relock, it plays nothing
+/// of what it heard before: from the switch-on, the output is what it makes of silence alone.
+testing::AssertionResult comesOnWithoutOldAudio(const Row& row);
+
 /// The keys for which the row's modules register, without those that only bypass the chain.
 std::vector<PROPERTYKEY> registeredKeys(const Row& row);
 

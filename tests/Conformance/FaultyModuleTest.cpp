@@ -51,6 +51,11 @@ private:
             checkedGain_ = gain_.live();
     }
 
+    void clearAudio() override {
+        if (fault_ != Fault::KeepsItsHistory)
+            history_ = {};
+    }
+
     void onChange(const PROPERTYKEY&, const PROPVARIANT&) override {
         if (fault_ == Fault::Races)
             history_ = {};
@@ -94,6 +99,7 @@ TEST(ConformanceChecks, EachPassesASoundModuleAndFindsItsFault) {
         {soundsAsDeclared, rowWith(Fault::None, Sound::Identical)},
         {relockSoundsLikeTheFirstLock, rowWith(Fault::KeepsItsHistory)},
         {recoversFromBadSamples, rowWith(Fault::KeepsItsHistory)},
+        {comesOnWithoutOldAudio, rowWith(Fault::KeepsItsHistory)},
         {processesWithoutAllocating, rowWith(Fault::Allocates)},
         {survivesEveryValue, rowWith(Fault::TakesAnyGain)},
         {reachesEverySpeaker, rowWith(Fault::MissesSpeakers)},

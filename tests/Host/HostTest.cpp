@@ -101,6 +101,15 @@ TEST_F(Host, ChangesSettingsAtTheirTimes) {
     EXPECT_EQ(output[0], expected);
 }
 
+TEST_F(Host, RelocksAtItsTime) {
+    // A lock makes the pending values live at once: the change announced before call 10 acts on it, a
+    // call sooner than without the relock, and the audio runs on without a gap.
+    const Audio output = run("--modules 1 --frames 256 --at 0.05:" + kSwapOn + " --at 0.05:relock");
+    Signal expected = input[0];
+    std::copy(input[1].begin() + 10 * 256, input[1].end(), expected.begin() + 10 * 256);
+    EXPECT_EQ(output[0], expected);
+}
+
 TEST_F(Host, TakesTheChainOfTheDeviceItIsGiven) {
     const std::pair<const char*, ChainOptions> cases[] = {
         {"", {}},

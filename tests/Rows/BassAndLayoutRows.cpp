@@ -1,5 +1,6 @@
 #include "Effects/Spatial/AudioPositionSection.h"
 #include "Effects/Spatial/SpeakerFillEfxMods.h"
+#include "Module/Keys/SpatialKeys.h"
 #include "Rows/Rows.h"
 
 namespace qvapo::test {
@@ -79,7 +80,8 @@ RowList layoutRows() {
          .modules = {EFXNODE_ORIM_MATRIXENCODER},
          .formats = {k5Point1, stereo(48000)},
          .options = stream,
-         .speed = 600},
+         .speed = 600,
+         .switches = {{PKEY_QV_MatrixEncoder_1, true}}},
         row("SpeakerFill", EFXNODE_STEREO_SURROUND_FIXED, {stereo(48000), k5Point1}, Sound::Audible, fill),
         {.name = "SpeakerFillAtUnity",
          .modules = {EFXNODE_STEREO_SURROUND_FIXED},

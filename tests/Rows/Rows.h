@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Support/Chain/Chain.h"
+#include "Support/Chain/RecordedReference.h"
 
 namespace qvapo::test {
 
@@ -82,6 +83,14 @@ struct Row {
     /// For a chain whose modules have rows of their own: the checks that go through every key take only
     /// the switches that this row sets.
     bool switchesOnly = false;
+
+    /// For an effect that is on by default, and so needs no settings in `on`: the switches that turn it on.
+    /// The checks that switch effects off and on again take these, or else the switches in `on`.
+    Settings switches;
+
+    /// What the loudspeakers play to the row's echo cancellers, if it has any. Checks that stop the signal
+    /// stop this too, since an echo path that a canceller has learned is meant to outlast a switch.
+    std::shared_ptr<Recording> played;
 
     /// Whatever must exist beside the chain, such as a tuning file or an external object. It is made
     /// before the chain, may add to the settings, and is kept as long as the chain.

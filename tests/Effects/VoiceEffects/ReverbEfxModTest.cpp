@@ -261,6 +261,25 @@ TEST(Reverb, TheGameSetsSwitchDecidesUntilItsOwnReallyChanges) {
     }
 }
 
+TEST(Reverb, ComesOnAgainWithoutTheTailOfWhatPlayedBefore) {
+    // Through its own switch, and through the game set's.
+    for (const auto& [settings, key] : std::vector<std::pair<Settings, PROPERTYKEY>>{
+             {{}, kReverbEnableKey},
+             {{{kGameSetKey, true}, {kReverbGameEnableKey, true}}, kReverbGameEnableKey},
+         }) {
+        Chain chain = reverb(settings);
+        const size_t call = chain.callFrames();
+        chain.process({noise(24000, 0.5), noise(24000, 0.5, 2)});
+        ASSERT_GT(peak(chain.process({Signal(call), Signal(call)})[0]), 0.01) << "no tail to begin with";
+        chain.set({{key, false}});
+        chain.process({Signal(4800), Signal(4800)});
+        chain.set({{key, true}});
+        const Signal output = interleave(chain.process({Signal(24000), Signal(24000)}));
+        EXPECT_LT(peak(tail(output, output.size() - 2 * call)), fromDb(-90));
+        EXPECT_NE(wetChannels(chain), 0u) << "it must be on again";
+    }
+}
+
 TEST(Reverb, ANewRoomFadesInWithoutAClickAndThenSoundsLikeAFreshOne) {
     const Settings room{{kReverbSizeKey, 1.5f},
                         {kReverbDiffusionKey, 0.4f},
