@@ -25,6 +25,10 @@ testing::AssertionResult survivesEveryValue(const Row& row);
 /// NaN, infinite and huge samples leave nothing behind after a relock.
 testing::AssertionResult recoversFromBadSamples(const Row& row);
 
+/// For a row whose effect works on every speaker: on each layout of four to eight channels that it locks,
+/// every output channel is changed, not just its input delayed.
+testing::AssertionResult reachesEverySpeaker(const Row& row);
+
 /// Notifications and effect-list queries race the processing thread; the thread sanitizer judges.
 testing::AssertionResult survivesRacingNotifications(const Row& row);
 

@@ -33,9 +33,10 @@ RowList bassRows() {
          .stimulus = bassStimulus},
         {.name = "BassManagement",
          .modules = {EFXNODE_ORIM_BASSMGMT},
-         .on = {{PKEY_QV_BassMgmt_1, true}, {kFullRangeSpeakersKey, kMaskStereo}},
+         .on = {{PKEY_QV_BassMgmt_1, true}, {kFullRangeSpeakersKey, 0u}},
          .formats = k5Point1,
-         .stimulus = bassStimulus},
+         .stimulus = bassStimulus,
+         .speakers = Speakers::Every},
         {.name = "VirtualBass",
          .modules = {EFXNODE_ORIM_BASSMGMT},
          .on = {{PKEY_QV_BassMgmt_3, true}},
@@ -44,6 +45,7 @@ RowList bassRows() {
         {.name = "StereoEnhance",
          .modules = {EFXNODE_ORIM_STEREO_ENHANCE},
          .on = {{PKEY_QV_StereoEnhance_2.at<bool>(0), true}},
+         .speakers = Speakers::Remixed,
          .speed = 1000},
     };
 }
@@ -64,8 +66,13 @@ RowList layoutRows() {
     };
     const auto row = [&](const char* name, ModuleId id, FormatPair formats, Sound sound,
                          const Settings& on = {}) {
-        return Row{
-            .name = name, .modules = {id}, .on = on, .formats = formats, .options = stream, .sound = sound};
+        return Row{.name = name,
+                   .modules = {id},
+                   .on = on,
+                   .formats = formats,
+                   .options = stream,
+                   .sound = sound,
+                   .speakers = Speakers::Remixed};
     };
 
     return {

@@ -31,6 +31,19 @@ enum class Sound {
     Identical,
 };
 
+/// Which speakers a row's effect works on, on each layout of four to eight channels that it takes.
+enum class Speakers {
+    /// Some, by design: a stereo effect works on the front pair.
+    Some,
+    /// Every one, so that no output channel is just its input delayed: equalisers, levels, mutes, noise
+    /// reduction, bass management. For a row whose layout in and out are the same.
+    Every,
+    /// The same, but the LFE channel may pass untouched, as restoration and reverb leave it.
+    EveryButLfe,
+    /// An upmix, downmix, router or virtualiser, whose output channels need not answer to their own inputs.
+    Remixed,
+};
+
 /// Makes `frames` frames of input for a format.
 using Stimulus = std::function<Audio(const Format& format, size_t frames)>;
 
@@ -51,6 +64,7 @@ struct Row {
     ChainOptions options;
     Stimulus stimulus = noiseStimulus;
     Sound sound = Sound::Audible;
+    Speakers speakers = Speakers::Some;
 
     /// For a row that equalises or restores: the rates at which it does so on a whole stream, 44.1 and 48 kHz
     /// among them, each with the same response in Hz. Between a band split and its combine it must do so at

@@ -255,6 +255,7 @@ TEST(Reverb, ReachesTheSpeakersThatStreamAndEndpointShare) {
              Case{surround, {{kPhysicalSpeakersKey, kMaskStereo}}, 0x3},
              {surround, {{kPhysicalSpeakersKey, kMask5Point1}}, 0x37},
              {surround, {{kPhysicalSpeakersKey, kMask5Point1Side}}, 0x37},
+             {layout(kMask6Point1, 48000), {{kPhysicalSpeakersKey, kMask6Point1Side}}, 0x77},
              {surround, {{PKEY_QV_SurroundHeadphone, kMask5Point1Side}}, 0x37},
              {surround, {{kPhysicalSpeakersKey, kMask5Point1}, {PKEY_QV_SharedEnable, true}}, 0x3},
              {surround, {{kPhysicalSpeakersKey, kMask5Point1}, {PKEY_QV_SurroundHeadphone, kMaskQuad}}, 0x33},
