@@ -75,6 +75,8 @@ SwitchingRun playSwitching(const Row& row, const Settings& on, bool withSignal, 
     // has long left the path that they take while off, so nothing may differ from the switch-on on.
     run.switchedOnAt = run.output.size() / row.formats.output.channels;
     play(kSilentOnSeconds, false);
+    if (row.played)
+        row.played->silent = false;  // the row is shared with the other checks
     return run;
 }
 
