@@ -94,6 +94,10 @@ protected:
     /// The same for a core that sees only the lowest band of a stream above 48 kHz.
     core_config baseRateConfig() const { return coreConfig(BaseSampleRate(inFormat_.sampleRate)); }
 
+    /// The same for a core that filters the main planes, at the rate at which they run: the stream's, or
+    /// the base rate between a band split and its combine. Valid from the lock on.
+    core_config planeRateConfig() const { return coreConfig(planeRate()); }
+
     HRESULT prepare() override;
 
     Setting<uint32_t> speakerMode_{QVPKEY_ORIM_Speaker_Mode, kSpeakerModeAsStream};

@@ -28,6 +28,10 @@ testing::AssertionResult recoversFromBadSamples(const Row& row);
 /// Notifications and effect-list queries race the processing thread; the thread sanitizer judges.
 testing::AssertionResult survivesRacingNotifications(const Row& row);
 
+/// Rows that equalise or restore: the response in Hz is the same at every rate at which they do so on a
+/// whole stream, and between a band split and its combine at every rate as on a stream of its base rate.
+testing::AssertionResult respondsAlikeAtEveryRate(const Row& row);
+
 /// The keys for which the row's modules register, without those that only bypass the chain.
 std::vector<PROPERTYKEY> registeredKeys(const Row& row);
 

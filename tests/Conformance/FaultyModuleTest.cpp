@@ -1,5 +1,8 @@
 // The checks are only worth something if they can fail: each meets the fault that it is there to find.
 
+#include <cmath>
+#include <numbers>
+
 #include "Conformance/Checks.h"
 #include "Module/CoreEfxMod.h"
 
@@ -10,7 +13,18 @@ constexpr KeyFamily kKeys{"{FA017E00-0000-0000-0000-000000000000}"};
 constexpr auto kEnable = kKeys.at<bool>(0);
 constexpr auto kGain = kKeys.at<float>(1);
 
-enum class Fault { None, UnstableAt8kHz, DoesNothing, KeepsItsHistory, Allocates, TakesAnyGain, Races };
+enum class Fault {
+    None,
+    UnstableAt8kHz,
+    DoesNothing,
+    KeepsItsHistory,
+    Allocates,
+    TakesAnyGain,
+    Races,
+    DesignsForTheStreamRate,
+};
+
+constexpr double kCornerHz = 1000;
 
 /// A low-pass filter with a gain, and one fault.
 class CFaultyEfxMod final : public CCoreEfxMod {
@@ -23,7 +37,10 @@ public:
 
 private:
     void configure() override {
-        pole_ = fault_ == Fault::UnstableAt8kHz && inFormat_.sampleRate == 8000 ? 1.1f : 0.9f;
+        const double rate = fault_ == Fault::DesignsForTheStreamRate ? inFormat_.sampleRate : planeRate();
+        pole_ = static_cast<float>(std::exp(-2 * std::numbers::pi * kCornerHz / rate));
+        if (fault_ == Fault::UnstableAt8kHz && inFormat_.sampleRate == 8000)
+            pole_ = 1.1f;
         if (fault_ != Fault::KeepsItsHistory)
             history_ = 0;
     }
@@ -42,7 +59,7 @@ private:
         if (fault_ == Fault::Allocates)
             scratch_ = Signal(blockSize_);
         for (uint32_t i = 0; i < blockSize_ && fault_ != Fault::DoesNothing; ++i)
-            io.out[0][i] = history_ = pole_ * history_ + checkedGain_ * io.in[0][i];
+            io.out[0][i] = history_ = pole_ * history_ + (1 - pole_) * checkedGain_ * io.in[0][i];
     }
 
     const Fault fault_;
@@ -52,10 +69,14 @@ private:
 };
 
 Row rowWith(Fault fault, Sound sound = Sound::Audible) {
+    const auto create = [=](ModuleId id) {
+        return id == EFXNODE_PASSTHRU ? makeCom<CFaultyEfxMod>(fault).as<IAPOEfxMod>() : nullptr;
+    };
     return {.modules = {EFXNODE_PASSTHRU},
             .on = {{kEnable, true}},
-            .options = {.createModule = [=](ModuleId) { return makeCom<CFaultyEfxMod>(fault); }},
-            .sound = sound};
+            .options = {.createModule = create},
+            .sound = sound,
+            .equalisesAt = kBandSectionRates};
 }
 
 TEST(ConformanceChecks, EachPassesASoundModuleAndFindsItsFault) {
@@ -68,6 +89,7 @@ TEST(ConformanceChecks, EachPassesASoundModuleAndFindsItsFault) {
         {recoversFromBadSamples, rowWith(Fault::KeepsItsHistory)},
         {processesWithoutAllocating, rowWith(Fault::Allocates)},
         {survivesEveryValue, rowWith(Fault::TakesAnyGain)},
+        {respondsAlikeAtEveryRate, rowWith(Fault::DesignsForTheStreamRate)},
     };
     for (const auto& c : cases) {
         const auto& [check, faultyRow] = c;

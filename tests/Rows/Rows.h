@@ -39,6 +39,9 @@ Audio noiseStimulus(const Format& format, size_t frames);
 /// The same speech in every channel, over noise that differs between them.
 Audio speechStimulus(const Format& format, size_t frames);
 
+/// The rates at which a band section splits a stream, with their base rates, at which it passes it on.
+inline const std::vector<uint32_t> kBandSectionRates{44100, 48000, 88200, 96000, 176400, 192000};
+
 struct Row {
     std::string name;  ///< letters, digits and underscores
     std::vector<ModuleId> modules;
@@ -47,6 +50,11 @@ struct Row {
     ChainOptions options;
     Stimulus stimulus = noiseStimulus;
     Sound sound = Sound::Audible;
+
+    /// For a row that equalises or restores: the rates at which it does so on a whole stream, 44.1 and 48 kHz
+    /// among them, each with the same response in Hz. Between a band split and its combine it must do so at
+    /// every rate of a section.
+    std::vector<uint32_t> equalisesAt;
 
     /// How long the effect needs to show itself, and to recover from a change.
     double seconds = 0.5;

@@ -27,12 +27,23 @@ const Rows rows([] {
         {.name = "FramedRestoration",
          .modules = {EFXNODE_VANTRIX},
          .on = {{QVPKEY_Vantrix_Enable, true}, {QVPKEY_Vantrix_Strength, 80}},
+         .equalisesAt = {44100, 48000, 96000, 192000},  // it has no tables for 88.2 and 176.4 kHz
          .speed = 500},
         {.name = "DynamicRestoration",
          .modules = {EFXNODE_ORIM_VANTRIX},
          .on = {{QVPKEY_ORIM_Vantrix_Enable, true}, {QVPKEY_ORIM_Vantrix_Strength, 0.8f}},
+         .equalisesAt = {44100, 48000},  // its tables serve 44.1 kHz for every higher rate
          .speed = 500},
-        {.name = "MultibandEq", .modules = {EFXNODE_EQ}, .on = everyMultibandEqBand(), .speed = 600},
+        {.name = "DynamicRestorationSurround",  // where the fixed shelves show
+         .modules = {EFXNODE_ORIM_VANTRIX},
+         .on = {{QVPKEY_ORIM_Vantrix_Enable, true}, {QVPKEY_ORIM_Vantrix_Strength, 0.8f}},
+         .formats = layout(kMask5Point1, 48000),
+         .equalisesAt = {44100, 48000}},
+        {.name = "MultibandEq",
+         .modules = {EFXNODE_EQ},
+         .on = everyMultibandEqBand(),
+         .equalisesAt = kBandSectionRates,
+         .speed = 600},
     };
 });
 

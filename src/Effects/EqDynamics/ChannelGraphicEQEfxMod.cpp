@@ -11,7 +11,7 @@ CChannelGraphicEQEfxMod::CChannelGraphicEQEfxMod()
 
 void CChannelGraphicEQEfxMod::configure() {
     // Each core has a layout of just its own position, so neither depends on the speaker mode at the lock.
-    core_config config = coreConfig(inFormat_.sampleRate);
+    core_config config = planeRateConfig();
     config.outLayout = DSP_LAYOUT_ONE_CHANNEL;
     restart(cores_[kFrontLeft], config, {.type = EQ_TYPE_GRAPHIC});
     config.outLayout = DSP_LAYOUT_RIGHT;

@@ -12,7 +12,7 @@ public:
 
 private:
     HRESULT reserve() override;
-    void configure() override { dyn_restore_init(core_, coreConfig(inFormat_.sampleRate)); }
+    void configure() override { dyn_restore_init(core_, planeRateConfig()); }
     void apply() override;
 
     bool isProcessing() const override;
