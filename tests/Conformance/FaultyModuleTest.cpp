@@ -21,12 +21,13 @@ enum class Fault {
     Allocates,
     TakesAnyGain,
     Races,
+    MissesSpeakers,
     DesignsForTheStreamRate,
 };
 
 constexpr double kCornerHz = 1000;
 
-/// A low-pass filter with a gain, and one fault.
+/// A low-pass filter with a gain on every channel, and one fault.
 class CFaultyEfxMod final : public CCoreEfxMod {
 public:
     explicit CFaultyEfxMod(Fault fault)
@@ -42,7 +43,7 @@ private:
         if (fault_ == Fault::UnstableAt8kHz && inFormat_.sampleRate == 8000)
             pole_ = 1.1f;
         if (fault_ != Fault::KeepsItsHistory)
-            history_ = 0;
+            history_ = {};
     }
 
     void apply() override {
@@ -50,21 +51,31 @@ private:
             checkedGain_ = gain_.live();
     }
 
+    void clearAudio() override {
+        if (fault_ != Fault::KeepsItsHistory)
+            history_ = {};
+    }
+
     void onChange(const PROPERTYKEY&, const PROPVARIANT&) override {
         if (fault_ == Fault::Races)
-            history_ = 0;
+            history_ = {};
     }
 
     void processBlock(const band_table& io) override {
         if (fault_ == Fault::Allocates)
             scratch_ = Signal(blockSize_);
-        for (uint32_t i = 0; i < blockSize_ && fault_ != Fault::DoesNothing; ++i)
-            io.out[0][i] = history_ = pole_ * history_ + (1 - pole_) * checkedGain_ * io.in[0][i];
+        // The faulty form works on the positions of 5.1 alone, as a core configured for it would.
+        const size_t positions = fault_ == Fault::MissesSpeakers ? 6 : kChannelPositions;
+        for (size_t p = 0; p < positions && fault_ != Fault::DoesNothing; ++p) {
+            for (uint32_t i = 0; i < blockSize_ && io.in[p]; ++i)
+                io.out[p][i] = history_[p] = pole_ * history_[p] + (1 - pole_) * checkedGain_ * io.in[p][i];
+        }
     }
 
     const Fault fault_;
     Setting<float> gain_{kGain, 0.5f};
-    float checkedGain_ = 0, pole_ = 0, history_ = 0;
+    float checkedGain_ = 0, pole_ = 0;
+    std::array<float, kChannelPositions> history_{};
     Signal scratch_;
 };
 
@@ -76,6 +87,7 @@ Row rowWith(Fault fault, Sound sound = Sound::Audible) {
             .on = {{kEnable, true}},
             .options = {.createModule = create},
             .sound = sound,
+            .speakers = Speakers::Every,
             .equalisesAt = kBandSectionRates};
 }
 
@@ -87,8 +99,10 @@ TEST(ConformanceChecks, EachPassesASoundModuleAndFindsItsFault) {
         {soundsAsDeclared, rowWith(Fault::None, Sound::Identical)},
         {relockSoundsLikeTheFirstLock, rowWith(Fault::KeepsItsHistory)},
         {recoversFromBadSamples, rowWith(Fault::KeepsItsHistory)},
+        {comesOnWithoutOldAudio, rowWith(Fault::KeepsItsHistory)},
         {processesWithoutAllocating, rowWith(Fault::Allocates)},
         {survivesEveryValue, rowWith(Fault::TakesAnyGain)},
+        {reachesEverySpeaker, rowWith(Fault::MissesSpeakers)},
         {respondsAlikeAtEveryRate, rowWith(Fault::DesignsForTheStreamRate)},
     };
     for (const auto& c : cases) {

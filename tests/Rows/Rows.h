@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Support/Chain/Chain.h"
+#include "Support/Chain/RecordedReference.h"
 
 namespace qvapo::test {
 
@@ -28,6 +29,19 @@ enum class Sound {
     Transparent,
     /// By design the input, bit for bit, after some delay.
     Identical,
+};
+
+/// Which speakers a row's effect works on, on each layout of four to eight channels that it takes.
+enum class Speakers {
+    /// Some, by design: a stereo effect works on the front pair.
+    Some,
+    /// Every one, so that no output channel is just its input delayed: equalisers, levels, mutes, noise
+    /// reduction, bass management. For a row whose layout in and out are the same.
+    Every,
+    /// The same, but the LFE channel may pass untouched, as restoration and reverb leave it.
+    EveryButLfe,
+    /// An upmix, downmix, router or virtualiser, whose output channels need not answer to their own inputs.
+    Remixed,
 };
 
 /// Makes `frames` frames of input for a format.
@@ -50,6 +64,7 @@ struct Row {
     ChainOptions options;
     Stimulus stimulus = noiseStimulus;
     Sound sound = Sound::Audible;
+    Speakers speakers = Speakers::Some;
 
     /// For a row that equalises or restores: the rates at which it does so on a whole stream, 44.1 and 48 kHz
     /// among them, each with the same response in Hz. Between a band split and its combine it must do so at
@@ -68,6 +83,14 @@ struct Row {
     /// For a chain whose modules have rows of their own: the checks that go through every key take only
     /// the switches that this row sets.
     bool switchesOnly = false;
+
+    /// For an effect that is on by default, and so needs no settings in `on`: the switches that turn it on.
+    /// The checks that switch effects off and on again take these, or else the switches in `on`.
+    Settings switches;
+
+    /// What the loudspeakers play to the row's echo cancellers, if it has any. Checks that stop the signal
+    /// stop this too, since an echo path that a canceller has learned is meant to outlast a switch.
+    std::shared_ptr<Recording> played;
 
     /// Whatever must exist beside the chain, such as a tuning file or an external object. It is made
     /// before the chain, may add to the settings, and is kept as long as the chain.

@@ -30,4 +30,9 @@ void CChannelGraphicEQEfxMod::processBlock(const band_table& io) {
     }
 }
 
+void CChannelGraphicEQEfxMod::clearAudio() {
+    for (eq_state& core : cores_)
+        eq_clear_history(core);
+}
+
 }  // namespace qvapo

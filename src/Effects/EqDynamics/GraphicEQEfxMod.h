@@ -44,6 +44,7 @@ private:
     void configure() override;
     void apply() override;
     void processBlock(const band_table& io) override;
+    void clearAudio() override { eq_clear_history(core_); }
     bool isSwitching() const override;
     void reloadSettings() override;
 

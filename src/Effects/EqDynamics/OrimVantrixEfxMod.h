@@ -17,6 +17,7 @@ private:
 
     bool isProcessing() const override;
     void processBlock(const band_table& io) override { dyn_restore_process(core_, io); }
+    void clearAudio() override { dyn_restore_clear_history(core_); }
 
     Setting<float> strength_;
     Setting<float> levelDb_;

@@ -21,6 +21,7 @@ private:
     void release() override { cores_ = std::vector<KeyClickState>(); }
     void configure() override;
     void apply() override;
+    void clearAudio() override;
 
     Setting<float> gain_{kKeyClickGainKey, kKeyClickDefaultGain};
     std::vector<KeyClickState> cores_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -60,6 +61,9 @@ public:
     void Pop(float* out, size_t n) { ring_.read = aec_ring_read(out, ring_, n); }
 
     size_t length() const { return length_; }
+
+    /// Silences what the line holds; its length stays.
+    void clear() { std::ranges::fill(memory_, 0.0f); }
 
 private:
     std::vector<float> memory_;
