@@ -148,6 +148,8 @@ HRESULT CAPOContainer::LockForProcess(UINT32 inputCount, APO_CONNECTION_DESCRIPT
     EfxFormat output;
     MediaTypeToEfxFormat(inputs[0]->pFormat, input);
     MediaTypeToEfxFormat(outputs[0]->pFormat, output);
+    if (!isStreamFormat(input) || !isStreamFormat(output))
+        return APOERR_INVALID_CONNECTION_FORMAT;
     const uint32_t maxFrames = inputs[0]->u32MaxFrameCount;
 
     result = guarded([&] { return lockChain(input, output, maxFrames); });

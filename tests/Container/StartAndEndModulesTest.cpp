@@ -9,6 +9,7 @@ namespace {
 
 constexpr EfxFormat kEngineQuad{48000, 4, kMaskQuad, true, 32};
 constexpr EfxFormat kPlanarQuad{48000, 4, kMaskQuad, false, 32};
+constexpr EfxFormat kEngineAc3{48000, 2, kMaskStereo, true, 16, true};
 
 TEST(StartAndEndModules, ARampComesOutWholeAndOnlyDelayed) {
     for (const uint32_t id : {0, 1}) {
@@ -36,6 +37,41 @@ TEST(StartAndEndModules, ARampComesOutWholeAndOnlyDelayed) {
             }
         }
     }
+}
+
+TEST(StartAndEndModules, AnAc3StreamComesOutWholeInItsOwnWidth) {
+    constexpr uint32_t kFrameCount = 128;
+    constexpr size_t kWords = 2;                    // two 16-bit words a frame
+    for (const uint32_t callFrames : {256, 441}) {  // straight through, and through both rings
+        const ComPtr<IAPOStartMod> start = CreateStartModule(0);
+        const ComPtr<IAPOEndMod> end = CreateEndModule(0);
+        const LockedModule first(start.as<IAPOEfxMod>(), nullptr, kEngineAc3, kEngineAc3, kFrameCount);
+        const LockedModule last(end.as<IAPOEfxMod>(), start.as<IAPOEfxMod>(), kEngineAc3, kEngineAc3,
+                                kFrameCount);
+
+        // Long enough for the ring to wrap; in place, as the engine does it, with a guard behind the calls.
+        const size_t calls = 100000 / callFrames + 1, words = calls * callFrames * kWords;
+        std::vector<uint16_t> input(words + 4096);
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = static_cast<uint16_t>(7 * i + 1);
+        std::vector<uint16_t> audio = input;
+        for (size_t call = 0; call < calls; ++call) {
+            auto* frames = reinterpret_cast<float*>(&audio[call * callFrames * kWords]);
+            start->PushInput(callFrames, frames);
+            end->PullOutput(callFrames, frames);
+        }
+
+        const size_t delay = callFrames % kFrameCount == 0 ? 0 : kFrameCount * kWords;
+        std::vector<uint16_t> expected = input;
+        std::fill_n(expected.begin(), delay, 0);
+        std::copy_n(input.begin(), words - delay, expected.begin() + delay);
+        EXPECT_TRUE(audio == expected) << "calls of " << callFrames;
+    }
+
+    // Channels of their own hold floats.
+    const EfxFormat perChannel{48000, 2, kMaskStereo, false, 16, true};
+    EXPECT_EQ(CreateStartModule(1).as<IAPOEfxMod>()->SetFormats(kEngineAc3, perChannel), E_FAIL);
+    EXPECT_EQ(CreateEndModule(1).as<IAPOEfxMod>()->SetFormats(perChannel, kEngineAc3), E_FAIL);
 }
 
 TEST(StartModule, ADescriptorPulledTwiceGetsEachPullsFramesOnce) {

@@ -8,6 +8,7 @@
 
 #include "Container/Server/DllModule.h"
 #include "Container/Server/InfoInterfaces.h"
+#include "Platform/Apo/MediaType.h"
 #include "Platform/Apo/Registration.h"
 #include "Platform/Com/Apartment.h"
 #include "Platform/Com/ComObject.h"
@@ -229,6 +230,48 @@ TEST_F(Registered, TheTypeLibraryPublishesTheVocabularyOfControlSoftware) {
     auto hardware = enumeratorsOf(*byName[L"APOINFO_HW_IDENTIFIER"]);
     EXPECT_EQ(hardware.size(), 126u);
     EXPECT_EQ(hardware[L"APOINFO_HW_OEM_GENERIC"], 53);
+}
+
+TEST_F(Registered, EachContainerRefusesAtTheQuestionWhatItsLockRefuses) {
+    const auto mediaType = [](DWORD rate) {
+        const WAVEFORMATEXTENSIBLE wave =
+            makeExtensibleFormat(KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, rate, 2, 32, 0x3);
+        ComPtr<IAudioMediaType> type;
+        EXPECT_EQ(CreateAudioMediaType(&wave.Format, sizeof wave, type.put()), S_OK);
+        return type;
+    };
+    for (const auto& [kind, clsid, marker] : kContainers) {
+        SCOPED_TRACE(narrowed(kind));
+        ComPtr<IUnknown> object;
+        ASSERT_EQ(create(clsid, nullptr, iidOf<IUnknown>(), object), S_OK);
+        const auto apo = object.as<IAudioProcessingObject>();
+        APOInitSystemEffects init{.APOInit = {sizeof init, clsid}};
+        ASSERT_EQ(apo->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init)), S_OK);
+
+        for (const auto& [rate, question, lock] :
+             {std::tuple{DWORD{48000}, S_OK, S_OK},
+              {1, APOERR_FORMAT_NOT_SUPPORTED, APOERR_INVALID_CONNECTION_FORMAT},
+              {4000000000, APOERR_FORMAT_NOT_SUPPORTED, APOERR_INVALID_CONNECTION_FORMAT}}) {
+            SCOPED_TRACE(rate);
+            const ComPtr<IAudioMediaType> type = mediaType(rate);
+            ComPtr<IAudioMediaType> supported;
+            EXPECT_EQ(apo->IsInputFormatSupported(nullptr, type.get(), supported.put()), question);
+            EXPECT_EQ(apo->IsOutputFormatSupported(nullptr, type.get(), supported.put()), question);
+            EXPECT_EQ(apo->IsInputFormatSupported(type.get(), type.get(), supported.put()), question);
+            EXPECT_EQ(apo->IsOutputFormatSupported(type.get(), type.get(), supported.put()), question);
+
+            APO_CONNECTION_DESCRIPTOR connection{APO_CONNECTION_BUFFER_TYPE_EXTERNAL, 0, 480, type.get()};
+            APO_CONNECTION_DESCRIPTOR* connections[] = {&connection};
+            const auto configuration = object.as<IAudioProcessingObjectConfiguration>();
+            EXPECT_EQ(configuration->LockForProcess(1, connections, 1, connections), lock);
+            if (lock == S_OK) {
+                EXPECT_EQ(configuration->UnlockForProcess(), S_OK);
+            }
+        }
+        ComPtr<IAudioMediaType> supported;
+        EXPECT_EQ(apo->IsInputFormatSupported(nullptr, nullptr, supported.put()), E_POINTER);
+        EXPECT_EQ(apo->IsOutputFormatSupported(nullptr, nullptr, supported.put()), E_POINTER);
+    }
 }
 
 TEST(Unregistered, OnlyTheAppIdIsLeft) {

@@ -3,7 +3,6 @@
 namespace qvapo {
 namespace {
 
-constexpr uint32_t kPeriodsPerSecond = 100;  // the engine's usual 10 ms
 constexpr uint32_t kFrameAlignment = 16;
 
 /// Offloaded streams come in buffers of many periods; from this length they are cut at 88.2 kHz.

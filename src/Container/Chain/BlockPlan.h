@@ -4,11 +4,20 @@
 #include <optional>
 
 #include "Container/Identifiers.h"
+#include "Module/EfxFormat.h"
 
 namespace qvapo {
 
 /// The highest rate that is worth running effects at.
 inline constexpr uint32_t kMaxProcessedRate = 192000;
+
+/// The engine's usual call is 10 ms.
+inline constexpr uint32_t kPeriodsPerSecond = 100;
+
+/// The rates at which a container streams: from the lowest whose 10 ms call holds a frame, up to the
+/// highest that audio hardware runs at. Far beyond it, the two seconds that a start module buffers would
+/// take gigabytes.
+inline constexpr RateRange kStreamRates{kPeriodsPerSecond, 768000};
 
 /// How a locked stream is cut into blocks.
 struct BlockPlan {

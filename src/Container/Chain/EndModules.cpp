@@ -115,8 +115,11 @@ public:
 
 class CEndModInterleave final : public CEndModBase {
 public:
+    /// Channels of their own hold floats, so an AC-3 stream stays interleaved.
     HRESULT SetFormats(EfxFormat in, EfxFormat out) override {
-        return out.interleaved && compatibleFormats(in, out) ? storeFormats(in, out) : E_FAIL;
+        const bool floatsPerChannel = in.interleaved || !in.isAc3;
+        return out.interleaved && floatsPerChannel && compatibleFormats(in, out) ? storeFormats(in, out)
+                                                                                 : E_FAIL;
     }
     HRESULT GetSupportedInputFormats(EfxFormat proposed, FormatList& list) override {
         return listEitherForm(MaskList::Plain, proposed, list);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bitset>
 #include <utility>
 
 #include "Container/Chain/ChainTables.h"
@@ -89,13 +90,17 @@ const ChainTemplateRow& findChainTemplate(uint32_t id) {
 }
 
 std::vector<ModuleId> FilterEffectNodesByFeatureMask(std::span<const ModuleId> nodes, uint64_t featureMask) {
-    std::vector<ModuleId> kept;
-    for (size_t position = 0; position < nodes.size(); ++position) {
-        const bool isEdge = position == 0 || position + 1 == nodes.size();
+    // Removals are marked in one word by position, so a node at position 64 or later always stays. No
+    // template comes near that length; only a module list given by hand can.
+    std::bitset<64> removed;
+    for (size_t position = 1; position + 1 < nodes.size() && position < removed.size(); ++position) {
         const auto bit = featureBitOf(nodes[position]);
-        if (isEdge || !bit || (featureMask >> *bit & 1) == 0)
-            kept.push_back(nodes[position]);
+        removed[position] = bit && (featureMask >> *bit & 1) != 0;
     }
+    std::vector<ModuleId> kept;
+    for (size_t position = 0; position < nodes.size(); ++position)
+        if (position >= removed.size() || !removed[position])
+            kept.push_back(nodes[position]);
     if (kept.size() <= 2)
         return {EDGE_PASSTHRU, EFXNODE_PASSTHRU, EDGE_PASSTHRU};
     return kept;

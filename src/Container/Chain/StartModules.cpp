@@ -1,6 +1,7 @@
 #include "Container/Chain/StartModules.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace {
 
 /// Serves the chain's pulls from the engine's input. While the engine calls with multiples of the
 /// chain's frame count, the chain reads the engine's own buffer; after the first call that is none,
-/// all input goes through a ring.
+/// all input goes through a ring. Samples are moved as bytes of their format's width, since AC-3
+/// samples are narrower than floats.
 class CStartModBase : public ComDerived<CBaseAPOEfxMod, IAPOStartMod> {
 public:
     HRESULT SetSourceModule(IAPOEfxMod*) override { return E_FAIL; }
@@ -25,27 +27,29 @@ public:
         if (ring_.empty())
             return E_FAIL;
         rebuffering_ = rebuffering_ || frames % frameCount_ != 0;
+        const auto* bytes = reinterpret_cast<const std::byte*>(input);
         if (!rebuffering_) {
-            direct_ = {input, frames};
+            direct_ = {bytes, frames};
             return S_OK;
         }
         forEachRun(writeFrame_, ringSource_.frames, frames, [&](uint32_t at, uint32_t done, uint32_t count) {
-            std::copy_n(input + samplesIn(done), samplesIn(count), ring_.data() + samplesIn(at));
+            std::copy_n(bytes + bytesIn(done), bytesIn(count), ring_.data() + bytesIn(at));
         });
         return S_OK;
     }
 
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override {
-        return deliver(frames, buffer, [&](const float* run, uint32_t done, uint32_t count) {
+        auto* output = reinterpret_cast<std::byte*>(buffer.data[0]);
+        return deliver(frames, buffer, [&](const std::byte* run, uint32_t done, uint32_t count) {
             // The engine may process in place, so that the two are the same memory.
-            std::memmove(buffer.data[0] + samplesIn(done), run, samplesIn(count) * sizeof(float));
+            std::memmove(output + bytesIn(done), run, bytesIn(count));
         });
     }
 
 protected:
     explicit CStartModBase(Formats formats = Formats::Any) : ComDerived({.formats = formats}) {}
 
-    /// Calls copy(interleaved samples, frames done, frames) for each unbroken run of the next frames.
+    /// Calls copy(interleaved frames, frames done, frames) for each unbroken run of the next frames.
     template <class Copy>
     HRESULT deliver(uint32_t frames, EfxBuffer& buffer, Copy copy) {
         Source& source = rebuffering_ ? ringSource_ : direct_;
@@ -59,14 +63,14 @@ protected:
             return S_OK;
         }
         forEachRun(source.readFrame, source.frames, frames, [&](uint32_t at, uint32_t done, uint32_t count) {
-            copy(source.samples + samplesIn(at), done, count);
+            copy(source.bytes + bytesIn(at), done, count);
         });
         return S_OK;
     }
 
 private:
     struct Source {
-        const float* samples = nullptr;
+        const std::byte* bytes = nullptr;
         uint32_t frames = 0;
         uint32_t readFrame = 0;
     };
@@ -75,17 +79,17 @@ private:
         // The chain pulls whole blocks, so it runs up to a block ahead of what has been pushed.
         writeFrame_ = std::max(bufferFrames_, frameCount_);
         const uint32_t frames = 2 * std::max(writeFrame_, inFormat_.sampleRate);
-        ring_.assign(samplesIn(frames), 0.0f);
+        ring_.assign(bytesIn(frames), std::byte{0});
         ringSource_ = {ring_.data(), frames};
         return S_OK;
     }
 
     void release() override {
-        ring_ = std::vector<float>();
+        ring_ = std::vector<std::byte>();
         direct_ = ringSource_ = {};
     }
 
-    size_t samplesIn(uint32_t frames) const { return size_t{frames} * inFormat_.channelCount; }
+    size_t bytesIn(uint32_t frames) const { return size_t{frames} * inFormat_.bytesPerFrame(); }
 
     /// Moves `position` on by `frames` around a circle, with visit(position, frames done, frames) per run.
     template <class Visit>
@@ -98,7 +102,7 @@ private:
         }
     }
 
-    std::vector<float> ring_;
+    std::vector<std::byte> ring_;
     Source direct_;
     Source ringSource_;
     uint32_t writeFrame_ = 0;
@@ -117,8 +121,11 @@ public:
 
 class CStartModDeinterleave final : public CStartModBase {
 public:
+    /// Channels of their own hold floats, so an AC-3 stream stays interleaved.
     HRESULT SetFormats(EfxFormat in, EfxFormat out) override {
-        return in.interleaved && compatibleFormats(in, out) ? storeFormats(in, out) : E_FAIL;
+        const bool floatsPerChannel = out.interleaved || !out.isAc3;
+        return in.interleaved && floatsPerChannel && compatibleFormats(in, out) ? storeFormats(in, out)
+                                                                                : E_FAIL;
     }
     HRESULT GetSupportedInputFormats(EfxFormat proposed, FormatList& list) override {
         return listInterleaved(MaskList::Plain, proposed, list);
@@ -132,8 +139,10 @@ public:
             return CStartModBase::Process(frames, buffer);
         // Without a mask, the speakers are whichever ones the modules downstream have settled on.
         const ChannelList channels(buffer, outFormat_.channelMask != 0 ? outFormat_.channelMask : ~0u);
-        return deliver(frames, buffer, [&](const float* run, uint32_t done, uint32_t count) {
-            deinterleaveChannels(channels, done, run, inFormat_.channelCount, count);
+        // Per channel, samples are floats.
+        return deliver(frames, buffer, [&](const std::byte* run, uint32_t done, uint32_t count) {
+            deinterleaveChannels(channels, done, reinterpret_cast<const float*>(run), inFormat_.channelCount,
+                                 count);
         });
     }
 };

@@ -1,5 +1,6 @@
 #include "Container/Formats/FormatChecker.h"
 
+#include "Container/Chain/BlockPlan.h"
 #include "Container/Chain/Negotiation.h"
 #include "Container/Formats/MediaTypes.h"
 
@@ -9,14 +10,15 @@ namespace {
 /// What an AC-3 output is taken to be made from when the engine names no input.
 constexpr uint32_t kAc3SourceChannels = 6;
 
-bool isContainerFormat(IAudioMediaType* type) {
-    return (IsFloat32MediaType(type) && !IsCompressedMediaType(type)) || IsAc3MediaType(type);
-}
-
 EfxFormat toEfxFormat(IAudioMediaType* type) {
     EfxFormat format;
     MediaTypeToEfxFormat(type, format);
     return format;
+}
+
+bool isContainerFormat(IAudioMediaType* type) {
+    return ((IsFloat32MediaType(type) && !IsCompressedMediaType(type)) || IsAc3MediaType(type)) &&
+           isStreamFormat(toEfxFormat(type));
 }
 
 EfxFormat assumedInputFor(EfxFormat output) {
@@ -33,13 +35,17 @@ HRESULT accept(IAudioMediaType* requested, IAudioMediaType** supported) {
 }
 
 HRESULT suggest(const std::optional<EfxFormat>& proposal, IAudioMediaType** supported) {
-    if (!proposal)
+    if (!proposal || !isStreamFormat(*proposal))
         return APOERR_FORMAT_NOT_SUPPORTED;
     *supported = CreateFloatMediaType(*proposal).detach();
     return *supported ? S_FALSE : E_OUTOFMEMORY;
 }
 
 }  // namespace
+
+bool isStreamFormat(const EfxFormat& format) {
+    return format.channelCount > 0 && kStreamRates.contains(format.sampleRate);
+}
 
 /// Judges the opposite format if there is one, else the requested one. Only the kinds next to the device
 /// may put out AC-3, and only they take any channel layout.
@@ -61,13 +67,13 @@ HRESULT FormatChecker::checkQuestion(Side side, const EffectChain* chain, IAudio
     if (!supported)
         return E_POINTER;
     *supported = nullptr;
+    if (!requested)
+        return E_POINTER;
     if (const HRESULT result = checkForKind(side, opposite, requested); FAILED(result))
         return result;
     if (!chain)
         return E_FAIL;
-    if (opposite && !isContainerFormat(opposite))
-        return APOERR_FORMAT_NOT_SUPPORTED;
-    return requested ? S_OK : E_POINTER;
+    return opposite && !isContainerFormat(opposite) ? APOERR_FORMAT_NOT_SUPPORTED : S_OK;
 }
 
 HRESULT FormatChecker::checkInput(const EffectChain* chain, IAudioMediaType* opposite,

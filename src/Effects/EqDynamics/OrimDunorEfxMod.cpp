@@ -1,8 +1,8 @@
 #include "Effects/EqDynamics/OrimDunorEfxMod.h"
 
 #include <algorithm>
-#include <new>
 
+#include "Module/ChannelCores.h"
 #include "Module/EffectTypes.h"
 #include "Module/Keys/SpatialKeys.h"
 
@@ -25,12 +25,7 @@ void COrimDunorEfxMod::SetLevellerMode(volume_leveller_mode mode) {
 }
 
 HRESULT COrimDunorEfxMod::reserve() {
-    release();
-    try {
-        cores_.resize(outFormat_.channelCount);
-    } catch (const std::bad_alloc&) {
-        return S_OK;  // without cores the audio passes unlevelled, which is better than no audio
-    }
+    reserveChannelCores(cores_, outFormat_.channelCount);
     return S_OK;
 }
 

@@ -9,15 +9,14 @@ namespace {
 /// Of the section's name, "stereoenhance", only this much counts.
 constexpr std::string_view kSectionPrefix = "stereoenh";
 
-bool isLevel(float value) { return kStereoEnhanceRange.contains(value); }
-
-/// A level's property id is its index in the core.
+/// A level's property id is its index in the core. A level out of range is kept, from a key or a file
+/// alike; the core refuses it and keeps the one that it has.
 Setting<float> levelSetting(stereo_enhance_param index) {
-    return {PKEY_QV_StereoEnhance_2.at<float>(index), kStereoEnhanceDefaults[index], isLevel};
+    return {PKEY_QV_StereoEnhance_2.at<float>(index), kStereoEnhanceDefaults[index]};
 }
 
 void takeLevel(Setting<float>& setting, std::optional<float> value) {
-    if (value && isLevel(*value))
+    if (value)
         setting.setPending(*value);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Module/ChannelCores.h"
 #include "Module/EffectTypes.h"
 
 namespace qvapo {
@@ -14,7 +15,7 @@ CKeyClickNSEfxMod::CKeyClickNSEfxMod()
 }
 
 HRESULT CKeyClickNSEfxMod::reserve() {
-    cores_.resize(outFormat_.channelCount);
+    reserveChannelCores(cores_, outFormat_.channelCount);
     return S_OK;
 }
 

@@ -8,7 +8,8 @@
 
 namespace qvapo {
 
-/// Ducks keyboard clicks in every channel on its own. While it is on, the audio is 64 frames late.
+/// Ducks keyboard clicks in every channel on its own. While it is on, the audio is 64 frames late. Without
+/// the memory for its cores at lock, it passes the audio as it is.
 class CKeyClickNSEfxMod final : public CSettingsEfxMod {
 public:
     CKeyClickNSEfxMod();
@@ -17,7 +18,7 @@ public:
 
 private:
     HRESULT reserve() override;
-    void release() override { cores_.clear(); }
+    void release() override { cores_ = std::vector<KeyClickState>(); }
     void configure() override;
     void apply() override;
     void clearAudio() override;

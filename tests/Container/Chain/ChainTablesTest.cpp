@@ -66,17 +66,35 @@ TEST(ChainTables, EachFeatureBitRemovesItsModulesButNeverTheEnds) {
                                     {21}, {22},     {23}, {24, 71}, {12},    {25},     {26}, {27}, {28}, {29},
                                     {30}, {31},     {62}, {63},     {68},    {33, 34}, {35}, {36}, {37}, {38},
                                     {40}, {76, 77}, {78}, {80},     {48},    {52},     {53}, {54}};
-    Nodes every{EDGE_PLANAR};
-    for (ModuleId id = 0; id < 100; ++id)
-        every.push_back(id);
-    every.push_back(EDGE_PASSTHRU);
+    // Ids 0 to 99 in two lists, each short enough for every position in it to be marked.
+    for (const auto& [first, last] : {std::pair<ModuleId, ModuleId>{0, 60}, {61, 99}}) {
+        Nodes every{EDGE_PLANAR};
+        for (ModuleId id = first; id <= last; ++id)
+            every.push_back(id);
+        every.push_back(EDGE_PASSTHRU);
 
-    for (size_t bit = 0; bit < 64; ++bit) {
-        Nodes expected = every;
-        for (const ModuleId id : removedByBit[bit])
-            expected.erase(std::find(expected.begin() + 1, expected.end(), id));
-        EXPECT_EQ(FilterEffectNodesByFeatureMask(every, uint64_t{1} << bit), expected) << "bit " << bit;
+        for (size_t bit = 0; bit < 64; ++bit) {
+            Nodes expected = every;
+            for (const ModuleId id : removedByBit[bit])
+                if (id >= first && id <= last)
+                    expected.erase(std::find(expected.begin() + 1, expected.end(), id));
+            EXPECT_EQ(FilterEffectNodesByFeatureMask(every, uint64_t{1} << bit), expected) << "bit " << bit;
+        }
     }
+}
+
+TEST(ChainTables, OnlyTheFirstSixtyFourPositionsCanBeRemoved) {
+    // A 71-node list of modules without a bit, with the bass boost at positions 63, 64 and 69.
+    Nodes nodes(71, EFXNODE_AUDIO_POSITION);
+    nodes.front() = EDGE_PLANAR;
+    nodes.back() = EDGE_PLANAR;
+    for (const size_t position : {63, 64, 69})
+        nodes[position] = EFXNODE_BASSBOOST;
+
+    Nodes expected = nodes;
+    expected.erase(expected.begin() + 63);
+    EXPECT_EQ(FilterEffectNodesByFeatureMask(nodes, uint64_t{1} << EFXNODE_BASSBOOST), expected);
+    EXPECT_EQ(FilterEffectNodesByFeatureMask(nodes, ~uint64_t{0}).size(), 70u);
 }
 
 TEST(ChainTables, RowsAreUniqueAndReachEveryModuleThatShips) {

@@ -75,6 +75,33 @@ TEST(FormatChecker, OnlyTheKindsAtTheDeviceTakeAc3OutputAndOddLayouts) {
     }
 }
 
+TEST(FormatChecker, RefusesEveryRateThatTheLockRefuses) {
+    for (const ContainerKind kind : {LFX, SFX, GFX, MFX, EFX, OSFX, OMFX}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Chain chain({EFXNODE_PASSTHRU}, kStereo, {}, {.kind = kind, .lock = false});
+        // From the lowest rate whose 10 ms call holds a frame to the highest of any hardware.
+        for (const auto& [rate, taken] : {std::pair{1u, false},
+                                          {99u, false},
+                                          {100u, true},
+                                          {768000u, true},
+                                          {768001u, false},
+                                          {4000000000u, false}}) {
+            SCOPED_TRACE(rate);
+            const Format format = stereo(rate);
+            for (const auto question : {kInput, kOutput}) {
+                for (const auto opposite : {std::optional(format), std::optional<Format>()})
+                    EXPECT_EQ(ask(chain, question, opposite, format).result, taken ? S_OK : kRefused);
+            }
+            EXPECT_EQ(chain.lock(format), taken ? S_OK : APOERR_INVALID_CONNECTION_FORMAT);
+            if (taken)
+                chain.unlock();
+        }
+        // Nothing to judge is a missing pointer, whatever the kind.
+        for (const auto question : {kInput, kOutput})
+            EXPECT_EQ(ask(chain, question, std::nullopt, std::nullopt).result, E_POINTER);
+    }
+}
+
 TEST(FormatChecker, TakesAc3WithoutAnInputToComeFromSixFloatChannels) {
     const auto encoder = makeCom<ProbeModule>();
     encoder->outputs = [](const EfxFormat& input, FormatList& list) {

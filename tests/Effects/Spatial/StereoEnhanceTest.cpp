@@ -9,6 +9,7 @@ namespace qvapo::test {
 namespace {
 
 constexpr auto kOn = PKEY_QV_StereoEnhance_2.at<bool>(0);
+constexpr auto kHfBoost = PKEY_QV_StereoEnhance_2.at<float>(1);
 constexpr auto kOrigLevel = PKEY_QV_StereoEnhance_2.at<float>(3);
 
 TEST(StereoEnhance, WidensStereoAndNothingElse) {
@@ -41,10 +42,16 @@ TEST(StereoEnhance, LaterFilesOverrideEarlierOnesAndTheKeys) {
                  {kOrigLevel, 0.9f},
                  {PKEY_QV_StereoEnhance_1.at<std::wstring>(0), first.wstring()},
                  {PKEY_QV_SharedTuning, second.wstring()}});
-    // Far above the two band-passes, only the original level is left.
-    EXPECT_NEAR(chain.gainDbAt(23000), toDb(0.5), 0.02);
+    // Far above the two band-passes and the 600 Hz high-pass, a channel is its original level times
+    // itself and its high-passed copy. The second file's HFBoost replaces the first one's, and the core
+    // refuses it, keeping the 0.8 that it starts with.
+    EXPECT_NEAR(chain.gainDbAt(23000), toDb(0.5 * (1 + 0.8)), 0.02);
     chain.set(kOrigLevel, 0.25f);
-    EXPECT_NEAR(chain.gainDbAt(23000), toDb(0.25), 0.02);
+    EXPECT_NEAR(chain.gainDbAt(23000), toDb(0.25 * (1 + 0.8)), 0.02);
+    chain.set(kHfBoost, 0.5f);
+    EXPECT_NEAR(chain.gainDbAt(23000), toDb(0.25 * (1 + 0.5)), 0.02);
+    chain.set(kHfBoost, 1.5f);
+    EXPECT_NEAR(chain.gainDbAt(23000), toDb(0.25 * (1 + 0.5)), 0.02);
 }
 
 }  // namespace

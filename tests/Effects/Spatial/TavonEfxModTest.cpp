@@ -347,6 +347,8 @@ TEST(StereoSurround, DuplicatesStereoWhileOnAndAlwaysFoldsDown) {
         {0x3F, 0x3, true, false, kLowFrequency, {_, _}},
         {0x3F, 0x3F, true, true, kBackLeft, {0, _, _, _, _, _}},
         {0x3F, 0x60F, false, false, kBackLeft, {_, _, _, _, 0, _}},
+        {0x3, 0x4, true, false, kFrontRight, {0}},  // a mono output is the sum of every input speaker
+        {0x3F, 0x4, false, false, kLowFrequency, {0}},
     };
     const ChainOptions options{.kind = ContainerKind::SFX, .createModule = [](ModuleId) {
                                    return ComPtr<IAPOEfxMod>(makeCom<CStereoSurroundEfxMod>());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -119,6 +120,8 @@ private:
     float phaseAt(float position) const;
 
     uint32_t binBelow(float hz) const { return static_cast<uint32_t>(binsPerHz_ * hz); }
+    /// The number of bins below `hz`: the end of a band that takes each bin below it.
+    uint32_t binsBelow(float hz) const { return static_cast<uint32_t>(std::ceil(binsPerHz_ * hz)); }
     float* inputCopy(size_t channel) { return &inputCopies_[channel * fftSize_]; }
 
     const VoiceMorphOptions options_;

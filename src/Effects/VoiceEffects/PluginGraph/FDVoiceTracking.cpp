@@ -59,8 +59,8 @@ void CFDVoicePitchShiftPlugin::ComputeVoicingWeight() {
 bool CFDVoicePitchShiftPlugin::IsSpectrumTiltVoiced() {
     if (power().size() <= bins_)
         return true;
-    const float formants = bandPower(binBelow(kFormantBandLowHz), binBelow(kFormantBandHighHz));
-    const float hiss = bandPower(binBelow(kHissBandLowHz), binBelow(kHissBandHighHz));
+    const float formants = bandPower(binBelow(kFormantBandLowHz), binsBelow(kFormantBandHighHz));
+    const float hiss = bandPower(binBelow(kHissBandLowHz), binsBelow(kHissBandHighHz));
     return std::sqrt(formants) > voicingScale_ * 0.5f * std::sqrt(hiss);
 }
 

@@ -340,6 +340,37 @@ TEST(VoiceMorph, HoldsThePitchForOneFrameAndWeightsTheAverageByVoicing) {
     EXPECT_FALSE(morph.IsSpectrumTiltVoiced());
 }
 
+TEST(VoiceMorph, TheTiltTakesEveryBinBelowTheTopOfEachBand) {
+    // At 48 kHz a 45 ms frame has 4096 bins, 0.08533 to the hertz: the formant band takes bins 85 to 341
+    // (341.33 is 4 kHz) and the hiss band bins 426 to 682 (682.67 is 8 kHz).
+    Rig rig(48000, 1, 540);
+    CFDVoicePitchShiftPlugin morph(rig.services, "morph");
+    rig.insert(morph);
+    rig.process(saw(48000, 8 * 540, 200));
+    const std::span<float> power = morph.power();
+    ASSERT_EQ(power.size(), 2049u);
+
+    // A frame is voiced when the formants have more than a quarter of the power of the hiss.
+    morph.setVoicingScale(1);
+    struct Case {
+        size_t formantBin, hissBin;
+        bool voiced;
+    };
+    for (const auto& [formantBin, hissBin, voiced] : {Case{84, 0, false},
+                                                      {85, 0, true},
+                                                      {341, 0, true},
+                                                      {342, 0, false},
+                                                      {200, 425, true},
+                                                      {200, 426, false},
+                                                      {200, 682, false},
+                                                      {200, 683, true}}) {
+        std::ranges::fill(power, 0.0f);
+        power[formantBin] = 1;
+        power[hissBin] = 16;
+        EXPECT_EQ(morph.IsSpectrumTiltVoiced(), voiced) << formantBin << ", " << hissBin;
+    }
+}
+
 TEST(VoiceModHandle, EachHopBringsOneOutAtEveryRate) {
     CVoiceModHandle handle;
     EXPECT_EQ(handle.Init(48000, 1, 1), 0u);
