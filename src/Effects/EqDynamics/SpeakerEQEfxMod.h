@@ -2,14 +2,16 @@
 
 #include <array>
 
+#include "DSP/Primitives/ChannelDelay.h"
 #include "Effects/EqDynamics/SpeakerEqTuning.h"
 #include "Module/CoreEfxMod.h"
 #include "Module/TableExchange.h"
 
 namespace qvapo {
 
-/// Corrects the front pair with measured responses, from one tuning file for each speaker mode. While it is
-/// off, it applies that file's bypass gain. Files are read on the notification thread.
+/// Corrects the front pair with measured responses, from one tuning file for each speaker mode, and holds
+/// the other speakers back by as much as the correction delays the pair. While it is off, it applies that
+/// file's bypass gain, without delay. Files are read on the notification thread.
 class CSpeakerEQEfxMod final : public CCoreEfxMod {
 public:
     CSpeakerEQEfxMod();
@@ -34,7 +36,7 @@ private:
     void apply() override;
 
     bool isProcessing() const override { return mayProcessSpeakers(); }
-    void processBlock(const band_table& io) override { speaker_eq_process(core_, io); }
+    void processBlock(const band_table& io) override;
 
     /// That of the speaker mode, or the first for a mode that has none.
     const SpeakerEqTuning& activeSet() const;
@@ -42,6 +44,7 @@ private:
     Sets loaded_;                    ///< the notification thread's
     TableExchange<Sets> published_;  ///< the core reads its responses straight from the current copy
     speaker_eq_state core_;
+    ChannelDelay otherSpeakers_;  ///< in step with the front pair
 };
 
 }  // namespace qvapo

@@ -52,11 +52,11 @@ private:
     int files_ = 0;
 };
 
-TEST_F(SpeakerEq, WithoutAFileOnlyDelaysTheFrontPair) {
-    const Audio input = noiseAudio(6, 4800);
-    const Audio output = enabled(layout(kMask5Point1, 48000)).processAligned(input);
+TEST_F(SpeakerEq, WithoutAFileOnlyDelaysEverySpeakerAlike) {
+    const Audio input = noiseAudio(8, 4800);
+    const Audio output = enabled(layout(kMask7Point1, 48000)).processAligned(input);
     for (size_t c = 0; c < input.size(); ++c)
-        EXPECT_LT(maxDifference(output[c], delayed(input[c], c < 2 ? 512 : 0)), 1e-5) << c;
+        EXPECT_LT(maxDifference(output[c], delayed(input[c], 512)), 1e-5) << c;
 }
 
 TEST_F(SpeakerEq, EqualsDirectConvolutionAtEverySizeOnARunningStream) {

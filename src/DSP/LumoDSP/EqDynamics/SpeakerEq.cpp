@@ -60,10 +60,10 @@ void speaker_eq_init(speaker_eq_state& state, const core_config& config, const s
     state.channels[0].blockCounter = state.inversePhase;
     state.channels[1].blockCounter = state.blocksPerHop - 1;
 
-    const uint32_t mainDelay = hop - (1 - state.inversePhase) * config.blockFrames;
+    state.delayFrames = hop - (1 - state.inversePhase) * config.blockFrames;
     for (size_t i = 0; i < state.bandDelay.size(); ++i)
         dsp_delay_line_init(state.bandDelay[i], state.bandDelayStorage[i].data(),
-                            mainDelay + kExtraBandDelay);
+                            state.delayFrames + kExtraBandDelay);
     takeOverParameters(state);
 }
 

@@ -49,6 +49,7 @@ struct speaker_eq_state {
     uint32_t blockFrames = 0;
     uint32_t blocksPerHop = 0;
     uint32_t inversePhase = 0;  ///< blocks from a forward transform to its inverse
+    uint32_t delayFrames = 0;   ///< of the main band of the front pair, while on
 
     struct channel {
         uint32_t blockCounter = 0;

@@ -4,6 +4,7 @@
 
 #include "DSP/LumoDSP/VoiceCapture/Aec/Aec.h"
 #include "DSP/LumoDSP/VoiceCapture/Aec/AecDelayEstimator.h"
+#include "DSP/Primitives/ChannelDelay.h"
 #include "Effects/VoiceCapture/Aec/WasapiRef.h"
 #include "Module/EffectTypes.h"
 #include "Module/SpeakerConfig.h"
@@ -37,6 +38,10 @@ struct CAECEfxMod::Engine {
 
     size_t channelCount = 1;
     std::array<Channel, kAecChannels> channels;
+
+    /// The stream's channels beyond the microphones that are cancelled, held back as long as those.
+    ChannelDelay others;
+    uint32_t frameDelay = 0;  ///< of the analysis and the synthesis, three quarters of a frame
     AecState core;
     AecStage2State search;
 };
@@ -135,6 +140,9 @@ void CAECEfxMod::AllocateCore() {
 
     auto engine = std::make_unique<Engine>();
     engine->channelCount = channels;
+    engine->frameDelay = 3 * fftSize / 4;
+    engine->others.reserve(inFormat_.channelCount - std::min(inFormat_.channelCount, channels),
+                           samplesIn(kDelayRangeMs.max) + engine->frameDelay);
     for (Engine::Channel& channel : std::span(engine->channels).first(channels)) {
         channel.captureDelay.reserve(samplesIn(kDelayRangeMs.max), kPieceFrames);
         istft_init(channel.synthesis, nullptr,
@@ -206,10 +214,19 @@ HRESULT CAECEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     const auto microphones = std::span(slots).first(engine_->channelCount);
     if (std::ranges::count(microphones, nullptr) > 0)
         return result;
+
+    SpeakerSet otherSlots{};
+    const auto isMicrophone = [&](float* channel) { return std::ranges::count(microphones, channel) > 0; };
+    const auto othersEnd =
+        std::ranges::remove_copy_if(ChannelList(buffer), otherSlots.begin(), isMicrophone).out;
+    const std::span others(otherSlots.begin(), othersEnd);
+
     for (uint32_t done = 0; done < frames; done += kPieceFrames) {
         const uint32_t piece = std::min(frames - done, kPieceFrames);
         processPiece(microphones, piece);
+        engine_->others.process(others, piece);
         advanceChannels(microphones, piece);
+        advanceChannels(others, piece);
     }
     return result;
 }
@@ -279,8 +296,10 @@ void CAECEfxMod::ApplyDelayEstimate() {
 }
 
 void CAECEfxMod::UpdateCaptureDelays() {
+    const uint32_t frames = aec_samples_in(captureDelayMs_, engine_->core.sampleRate);
     for (Engine::Channel& channel : std::span(engine_->channels).first(engine_->channelCount))
-        channel.captureDelay.SetLength(aec_samples_in(captureDelayMs_, engine_->core.sampleRate));
+        channel.captureDelay.SetLength(frames);
+    engine_->others.setDelay(frames + engine_->frameDelay);
 }
 
 void CAECEfxMod::UpdateStatus() {
