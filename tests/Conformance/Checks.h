@@ -28,6 +28,10 @@ testing::AssertionResult recoversFromBadSamples(const Row& row);
 /// Notifications and effect-list queries race the processing thread; the thread sanitizer judges.
 testing::AssertionResult survivesRacingNotifications(const Row& row);
 
+/// On every layout of four to eight channels that it takes, every output channel has one lag against its
+/// own input. A row whose layout changes, or that mixes channels, passes by itself.
+testing::AssertionResult keepsEveryChannelInStep(const Row& row);
+
 /// The keys for which the row's modules register, without those that only bypass the chain.
 std::vector<PROPERTYKEY> registeredKeys(const Row& row);
 

@@ -1,5 +1,8 @@
 // The checks are only worth something if they can fail: each meets the fault that it is there to find.
 
+#include <algorithm>
+#include <array>
+
 #include "Conformance/Checks.h"
 #include "Module/CoreEfxMod.h"
 
@@ -9,14 +12,24 @@ namespace {
 constexpr KeyFamily kKeys{"{FA017E00-0000-0000-0000-000000000000}"};
 constexpr auto kEnable = kKeys.at<bool>(0);
 constexpr auto kGain = kKeys.at<float>(1);
+constexpr uint32_t kBlockFrames = 32;
 
-enum class Fault { None, UnstableAt8kHz, DoesNothing, KeepsItsHistory, Allocates, TakesAnyGain, Races };
+enum class Fault {
+    None,
+    UnstableAt8kHz,
+    DoesNothing,
+    KeepsItsHistory,
+    Allocates,
+    TakesAnyGain,
+    Races,
+    DelaysOneChannel,
+};
 
-/// A low-pass filter with a gain, and one fault.
+/// A low-pass filter with a gain on the first channel, and one fault.
 class CFaultyEfxMod final : public CCoreEfxMod {
 public:
     explicit CFaultyEfxMod(Fault fault)
-        : CCoreEfxMod({.blockSize = 32, .formats = Formats::PlanarFloat}), fault_(fault) {
+        : CCoreEfxMod({.blockSize = kBlockFrames, .formats = Formats::PlanarFloat}), fault_(fault) {
         bindEnable(kEnable);
         bind(gain_);
     }
@@ -43,12 +56,15 @@ private:
             scratch_ = Signal(blockSize_);
         for (uint32_t i = 0; i < blockSize_ && fault_ != Fault::DoesNothing; ++i)
             io.out[0][i] = history_ = pole_ * history_ + checkedGain_ * io.in[0][i];
+        if (fault_ == Fault::DelaysOneChannel)
+            std::swap_ranges(io.out[0], io.out[0] + blockSize_, held_.begin());
     }
 
     const Fault fault_;
     Setting<float> gain_{kGain, 0.5f};
     float checkedGain_ = 0, pole_ = 0, history_ = 0;
     Signal scratch_;
+    std::array<float, kBlockFrames> held_{};  ///< a block of the first channel
 };
 
 Row rowWith(Fault fault, Sound sound = Sound::Audible) {
@@ -68,6 +84,7 @@ TEST(ConformanceChecks, EachPassesASoundModuleAndFindsItsFault) {
         {recoversFromBadSamples, rowWith(Fault::KeepsItsHistory)},
         {processesWithoutAllocating, rowWith(Fault::Allocates)},
         {survivesEveryValue, rowWith(Fault::TakesAnyGain)},
+        {keepsEveryChannelInStep, rowWith(Fault::DelaysOneChannel)},
     };
     for (const auto& c : cases) {
         const auto& [check, faultyRow] = c;

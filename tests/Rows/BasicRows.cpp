@@ -8,7 +8,10 @@ const Rows rows([] {
     return RowList{
         {.name = "Passthru", .modules = {EFXNODE_PASSTHRU}, .sound = Sound::Identical, .speed = 4000},
         {.name = "SilenceOnFailure", .modules = {EFXMOD_SILENCE_ON_FAILURE}, .sound = Sound::Identical},
-        {.name = "Swap", .modules = {EFXNODE_SWAP}, .on = {{PKEY_QV_SwapTestmix, true}}},
+        {.name = "Swap",
+         .modules = {EFXNODE_SWAP},
+         .on = {{PKEY_QV_SwapTestmix, true}},
+         .mixesChannels = true},
         {.name = "Interleave",
          .modules = {EFXNODE_SWAP, EFXMOD_INTERLEAVE},
          .options = {.endId = EDGE_PASSTHRU},

@@ -66,6 +66,8 @@ RowList layoutRows() {
         return Row{
             .name = name, .modules = {id}, .on = on, .formats = formats, .options = stream, .sound = sound};
     };
+    Row leftToBoth = row("LeftToBoth", EFXMOD_MONO_TO_STEREO, stereo(48000), Sound::Audible);
+    leftToBoth.mixesChannels = true;
 
     return {
         {.name = "MatrixEncoder",
@@ -81,7 +83,7 @@ RowList layoutRows() {
          .options = unityFill},
         row("SideToRear", EFXMOD_5D1_SIDE_TO_REAR, {k5Point1Side, k5Point1}, Sound::Identical),
         row("RearToSide", EFXMOD_5D1_REAR_TO_SIDE, {k5Point1, k5Point1Side}, Sound::Identical),
-        row("LeftToBoth", EFXMOD_MONO_TO_STEREO, stereo(48000), Sound::Audible),
+        leftToBoth,
         row("MonoToStereo", EFXMOD_MONO2STEREO, {mono(48000), stereo(48000)}, Sound::Audible),
         row("ExternalUpmixAbsent", EFXNODE_TAVON_DTSNeoPC, stereo(48000), Sound::Identical,
             {{PKEY_QV_DTSNeoPC_1, 2u}}),

@@ -13,8 +13,13 @@ RowList upmixRows() {
     const ChainOptions stream{.kind = ContainerKind::SFX};
     const auto row = [&](const char* name, ModuleId id, const Settings& on, FormatPair formats,
                          double speed = 0) {
-        return Row{
-            .name = name, .modules = {id}, .on = on, .formats = formats, .options = stream, .speed = speed};
+        return Row{.name = name,
+                   .modules = {id},
+                   .on = on,
+                   .formats = formats,
+                   .options = stream,
+                   .speed = speed,
+                   .mixesChannels = true};
     };
 
     Row stereoSurround =
