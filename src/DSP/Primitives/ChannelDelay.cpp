@@ -38,19 +38,6 @@ void ChannelDelay::process(std::span<float* const> channels, size_t frames) {
     }
 }
 
-void ChannelDelay::process(const band_table& io, size_t first, size_t frames) {
-    for (size_t done = 0; done < frames; done += kPieceFrames) {
-        const size_t piece = std::min(kPieceFrames, frames - done);
-        for (size_t line = 0; line < lines_ && first + line < kChannelPositions; ++line) {
-            const float* in = io.in[first + line];
-            float* out = io.out[first + line];
-            if (in && out)
-                delayPiece(out + done, in + done, line, piece);
-        }
-        write_ = (write_ + piece) % lineFrames_;
-    }
-}
-
 /// Writes the piece before reading it back, so that a delay shorter than the piece reads its own input.
 void ChannelDelay::delayPiece(float* out, const float* in, size_t line, size_t frames) {
     float* const ring = memory_.data() + line * lineFrames_;

@@ -4,13 +4,11 @@
 #include <span>
 #include <vector>
 
-#include "DSP/Primitives/BandTable.h"
-
 namespace qvapo {
 
-/// Holds back the channels that an engine passes by, by as much as the engine delays those that it
-/// processes, so that every channel of a stream leaves in step. All lines share one delay, which may change
-/// while the stream runs. Only reserve() allocates.
+/// One delay for several channels, which may change while the stream runs. It holds back the channels that
+/// an engine passes by, by as much as the engine delays those that it processes, so that every channel of a
+/// stream leaves in step; or microphones that hear an echo before its reference. Only reserve() allocates.
 class ChannelDelay {
 public:
     /// Silent lines for `channels` channels, for delays of up to `longest` frames; the delay is 0.
@@ -28,10 +26,6 @@ public:
     /// Delays each channel in place, the i-th through line i. Null channels and those beyond the lines are
     /// skipped, and keep their lines' places.
     void process(std::span<float* const> channels, size_t frames);
-
-    /// From `io.in` to `io.out` (which may be the same memory) at the positions from `first` on, the
-    /// position `first + i` through line i.
-    void process(const band_table& io, size_t first, size_t frames);
 
 private:
     /// The frames that go through the lines at once; each line holds this beyond the longest delay.

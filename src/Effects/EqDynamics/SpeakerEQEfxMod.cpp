@@ -68,7 +68,6 @@ HRESULT CSpeakerEQEfxMod::ApplyPendingChanges() {
 
 HRESULT CSpeakerEQEfxMod::reserve() {
     std::construct_at(&core_);  // in place: the state is too large for a temporary on the engine's stack
-    otherSpeakers_.reserve(kChannelPositions - kSpeakerEqChannels, kSpeakerEqMaxBins);
     return S_OK;
 }
 
@@ -81,12 +80,6 @@ void CSpeakerEQEfxMod::configure() {
 void CSpeakerEQEfxMod::apply() {
     speaker_eq_set_param(core_, SPEAKER_EQ_ENABLE, asParam(active()));
     speaker_eq_set_param(core_, SPEAKER_EQ_BYPASS_DB, dsp_linear_to_db(activeSet().bypassGain));
-}
-
-void CSpeakerEQEfxMod::processBlock(const band_table& io) {
-    speaker_eq_process(core_, io);
-    otherSpeakers_.setDelay(core_.live.enable != 0.0f ? core_.delayFrames : 0);
-    otherSpeakers_.process(io, kSpeakerEqChannels, blockSize_);
 }
 
 const SpeakerEqTuning& CSpeakerEQEfxMod::activeSet() const {

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "DSP/Primitives/ChannelDelay.h"
 #include "Effects/EqDynamics/SpeakerEqTuning.h"
 #include "Module/CoreEfxMod.h"
 #include "Module/TableExchange.h"
@@ -36,7 +35,7 @@ private:
     void apply() override;
 
     bool isProcessing() const override { return mayProcessSpeakers(); }
-    void processBlock(const band_table& io) override;
+    void processBlock(const band_table& io) override { speaker_eq_process(core_, io); }
 
     /// That of the speaker mode, or the first for a mode that has none.
     const SpeakerEqTuning& activeSet() const;
@@ -44,7 +43,6 @@ private:
     Sets loaded_;                    ///< the notification thread's
     TableExchange<Sets> published_;  ///< the core reads its responses straight from the current copy
     speaker_eq_state core_;
-    ChannelDelay otherSpeakers_;  ///< in step with the front pair
 };
 
 }  // namespace qvapo

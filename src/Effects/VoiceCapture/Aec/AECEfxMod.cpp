@@ -29,7 +29,6 @@ float orDefault(float value, param_range range, float fallback) {
 
 struct CAECEfxMod::Engine {
     struct Channel {
-        AecDelayLine captureDelay;
         std::array<float, kPieceFrames> reference{};
         AecSpectrum spectrum;
         stft_state synthesis;
@@ -38,8 +37,9 @@ struct CAECEfxMod::Engine {
 
     size_t channelCount = 1;
     std::array<Channel, kAecChannels> channels;
+    ChannelDelay captureDelay;  ///< of the microphones that are cancelled
 
-    /// The stream's channels beyond the microphones that are cancelled, held back as long as those.
+    /// The stream's other channels, held back as long as those.
     ChannelDelay others;
     uint32_t frameDelay = 0;  ///< of the analysis and the synthesis, three quarters of a frame
     AecState core;
@@ -141,10 +141,10 @@ void CAECEfxMod::AllocateCore() {
     auto engine = std::make_unique<Engine>();
     engine->channelCount = channels;
     engine->frameDelay = 3 * fftSize / 4;
+    engine->captureDelay.reserve(channels, samplesIn(kDelayRangeMs.max));
     engine->others.reserve(inFormat_.channelCount - std::min(inFormat_.channelCount, channels),
                            samplesIn(kDelayRangeMs.max) + engine->frameDelay);
     for (Engine::Channel& channel : std::span(engine->channels).first(channels)) {
-        channel.captureDelay.reserve(samplesIn(kDelayRangeMs.max), kPieceFrames);
         istft_init(channel.synthesis, nullptr,
                    {fftSize, &aec_output_window(fftSize), channel.overlap.data()});
     }
@@ -246,13 +246,12 @@ void CAECEfxMod::processPiece(Channels microphones, uint32_t frames) {
     Engine& engine = *engine_;
     readReference(frames);
 
+    if (engine.captureDelay.delay() > 0)
+        engine.captureDelay.process(microphones, frames);
+
     band_table io;
     for (size_t c = 0; c < microphones.size(); ++c) {
         Engine::Channel& channel = engine.channels[c];
-        if (channel.captureDelay.length() > 0) {
-            channel.captureDelay.Push(microphones[c], frames);
-            channel.captureDelay.Pop(microphones[c], frames);
-        }
         io.in[c] = microphones[c];
         io.inAux[c] = channel.reference.data();
         io.out[c] = channel.spectrum.re.data();
@@ -297,8 +296,7 @@ void CAECEfxMod::ApplyDelayEstimate() {
 
 void CAECEfxMod::UpdateCaptureDelays() {
     const uint32_t frames = aec_samples_in(captureDelayMs_, engine_->core.sampleRate);
-    for (Engine::Channel& channel : std::span(engine_->channels).first(engine_->channelCount))
-        channel.captureDelay.SetLength(frames);
+    engine_->captureDelay.setDelay(frames);
     engine_->others.setDelay(frames + engine_->frameDelay);
 }
 
