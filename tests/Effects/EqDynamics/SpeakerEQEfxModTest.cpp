@@ -125,6 +125,17 @@ TEST_F(SpeakerEq, DelaysTheUpperBandWithoutFilteringIt) {
     EXPECT_NEAR(responseDbAt(slice(response, 1536, 512), 40000, 96000), 0, 0.05);
 }
 
+TEST_F(SpeakerEq, HoldsTheOtherSpeakersBackInEveryBandAsLongAsTheFrontPair) {
+    Chain chain({EFXNODE_ORIM_BANDSPLIT, EFXNODE_ORIM_SPEAKEREQ, EFXNODE_ORIM_BANDCOMBINE},
+                layout(kMask5Point1, 96000),
+                {{PKEY_QV_SpeakerEQ_1, true}, {pathKey(0), file(responseBlock(48000, 1024, {{1.0f}}))}});
+    const Signal front = chain.impulseResponse(4096, kFrontLeft)[kFrontLeft];
+    EXPECT_LT(peak(slice(front, 0, 1000)), 1e-4);  // held back by the correction
+    EXPECT_NEAR(responseDbAt(front, 1000, 96000), 0, 0.05);
+    for (const size_t speaker : {kFrontCentre, kBackLeft})
+        EXPECT_LT(maxDifference(chain.impulseResponse(4096, speaker)[speaker], front), 1e-4) << speaker;
+}
+
 TEST_F(SpeakerEq, NeverHearsHalfATableWhileReloadsAreRacing) {
     // At this size a block depends on one table alone, so every sample has the gain of one file or the other.
     const std::wstring files[] = {file(gainBlock(48000, 0.5f)), file(gainBlock(48000, -0.5f))};
