@@ -52,8 +52,14 @@ HRESULT CBaseAPOEfxMod::SetFrameCount(uint32_t frames) {
 
 HRESULT CBaseAPOEfxMod::SetState(ModuleState request) {
     switch (request) {
-        case ModuleState::Released: release(); break;
+        case ModuleState::Released:
+            release();
+            planeRate_ = 0;
+            break;
         case ModuleState::Prepare:
+            // The negotiation gives formats from the output back, so the upstream modules have theirs only
+            // now.
+            planeRate_ = upstream_ ? upstream_->GetOutputPlaneRate() : inFormat_.sampleRate;
             if (const HRESULT result = guarded([&] { return prepare(); }); FAILED(result))
                 return result;
             request = ModuleState::Stopped;
@@ -63,6 +69,12 @@ HRESULT CBaseAPOEfxMod::SetState(ModuleState request) {
         default: return S_OK;
     }
     return store(state_, request);
+}
+
+uint32_t CBaseAPOEfxMod::GetOutputPlaneRate() {
+    if (upstream_ && inFormat_.sampleRate == outFormat_.sampleRate)
+        return upstream_->GetOutputPlaneRate();
+    return outFormat_.sampleRate;
 }
 
 HRESULT CBaseAPOEfxMod::GetFormats(EfxFormat& in, EfxFormat& out) {

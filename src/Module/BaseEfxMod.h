@@ -67,6 +67,9 @@ public:
     uint32_t CalcInputFrames(uint32_t outputFrames) override { return outputFrames; }
     uint32_t CalcOutputFrames(uint32_t inputFrames) override { return inputFrames; }
 
+    /// A module that keeps the rate passes on the planes that it is given.
+    uint32_t GetOutputPlaneRate() override;
+
     bool ReportAudioEffect(std::vector<GUID>& ids) override { return IsEnabled() && GetEffectId(ids); }
     bool GetEffectId(std::vector<GUID>& ids) override;
     bool IsEnabled() override { return enable_.pending(); }
@@ -94,6 +97,10 @@ protected:
     /// The answer to both questions for formats: by default the one that the module's traits name. A module
     /// whose two sides differ overrides the questions instead.
     virtual HRESULT offerFormats(EfxFormat proposed, FormatList& list);
+
+    /// The rate of the audio in the main planes of the input, which a module that filters designs for. It is
+    /// the input format's until a lock learns it from the upstream module.
+    uint32_t planeRate() const { return planeRate_ != 0 ? planeRate_ : inFormat_.sampleRate; }
 
     /// The switch as the processing thread goes by it. IsEnabled() is the switch as last set.
     bool active() const { return enable_.live(); }
@@ -160,6 +167,7 @@ protected:
     uint32_t latency_ = 0;  ///< in units of 100 ns
     uint32_t blockSize_;
     uint32_t frameCount_ = 1;
+    uint32_t planeRate_ = 0;  ///< 0 while not locked
 
     Setting<bool> enable_{Key<bool>(GUID{}, 0), false};
     GUID effect_;

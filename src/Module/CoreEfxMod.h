@@ -6,7 +6,8 @@
 
 namespace qvapo {
 
-/// A module that works in place: it pulls, and while its effect is on runs a core over each block.
+/// A module that works in place: it pulls, and while its gate is open runs a core over each block; while
+/// it is closed the audio passes untouched.
 class CCoreEfxMod : public CSettingsEfxMod {
 public:
     /// Returns the result of the pull. If that failed, the buffer is left as it came.
@@ -14,9 +15,6 @@ public:
 
 protected:
     using CSettingsEfxMod::CSettingsEfxMod;
-
-    /// The gate: while this is false the audio passes untouched.
-    virtual bool isProcessing() const { return active(); }
 
     /// One block of the block size. All sets of `io` are filled, with the outputs the same as the inputs.
     virtual void processBlock(const band_table& io) = 0;

@@ -7,9 +7,11 @@
 namespace qvapo {
 namespace {
 
-ChannelSet compact(const SpeakerSet& slots, SpeakerSlot seventh) {
-    return {slots[kFrontLeft], slots[kFrontRight], slots[kFrontCentre], slots[kLowFrequency],
-            slots[kBackLeft],  slots[kBackRight],  slots[seventh],      slots[kSideRight]};
+ChannelSet compact(const SpeakerSet& slots, const std::array<SpeakerSlot, kChannelPositions>& speakers) {
+    ChannelSet positions{};
+    for (size_t p = 0; p < kChannelPositions; ++p)
+        positions[p] = speakers[p] < kSpeakerSlots ? slots[speakers[p]] : nullptr;
+    return positions;
 }
 
 void load(size_t count, ChannelSet& target, const ChannelSet& source) {
@@ -22,6 +24,20 @@ void advance(size_t count, ChannelSet& in, ChannelSet& out, uint32_t frames) {
 }
 
 }  // namespace
+
+std::array<SpeakerSlot, kChannelPositions> compactSpeakers(uint32_t mask, bool keepSide) {
+    std::array speakers{kFrontLeft, kFrontRight, kFrontCentre, kLowFrequency,
+                        kBackLeft,  kBackRight,  kSideLeft,    kSideRight};
+    if (!hasSpeaker(mask, kBackCentre) || keepSide)
+        return speakers;
+    speakers[6] = kBackCentre;
+    if ((mask & kMaskBackPair) == 0 && (mask & kMaskSidePair) == kMaskSidePair) {
+        speakers[4] = kSideLeft;
+        speakers[5] = kSideRight;
+        speakers[7] = kSpeakerSlots;
+    }
+    return speakers;
+}
 
 SpeakerSet EfxBuffer::realChannels(uint32_t onlyInMask) const {
     SpeakerSet channels = data;
@@ -55,12 +71,11 @@ EfxBuffer MapChannelBuffers(const EfxFormat& format, float* base, const PlaneSiz
         ++placed;
     }
 
-    const SpeakerSlot seventh =
-        (mask & speakerBit(kBackCentre)) && !planes.keepSide ? kBackCentre : kSideLeft;
-    buffer.compactData = compact(buffer.data, seventh);
-    buffer.compactAux = compact(buffer.aux, seventh);
+    const std::array speakers = compactSpeakers(mask, planes.keepSide);
+    buffer.compactData = compact(buffer.data, speakers);
+    buffer.compactAux = compact(buffer.aux, speakers);
     for (size_t band = 0; band < kUpperBands; ++band)
-        buffer.compactBand[band] = compact(buffer.band[band], seventh);
+        buffer.compactBand[band] = compact(buffer.band[band], speakers);
     return buffer;
 }
 

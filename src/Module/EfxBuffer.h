@@ -45,6 +45,13 @@ struct PlaneSizes {
     size_t floatsPerChannel() const { return size_t{frames} + auxFrames + kUpperBands * bandFrames; }
 };
 
+/// The speaker at each compact position of a stream with this mask; kSpeakerSlots where there is none.
+///
+/// The positions are those of the cores' layouts. Their 6.1 has a back pair and a back centre, and a 6.1
+/// stream with side speakers maps to it, so its sides take the back pair's positions: otherwise no core
+/// would see its side left.
+std::array<SpeakerSlot, kChannelPositions> compactSpeakers(uint32_t mask, bool keepSide = false);
+
 /// Lays out `base`, which holds channelCount x floatsPerChannel() floats, channel after channel.
 EfxBuffer MapChannelBuffers(const EfxFormat& format, float* base, const PlaneSizes& planes);
 

@@ -58,6 +58,10 @@ struct IAPOEfxMod : IUnknown {
     virtual uint32_t CalcInputFrames(uint32_t outputFrames) = 0;
     virtual uint32_t CalcOutputFrames(uint32_t inputFrames) = 0;
 
+    /// The rate of the audio in the main planes of the output: the output format's, except between a band
+    /// split and its combine, where the lowest band runs at the base rate. Valid once the formats are set.
+    virtual uint32_t GetOutputPlaneRate() = 0;
+
     virtual HRESULT Uninitialize() = 0;
 
     /// Appends the output formats that the module adds to the endpoint's own.

@@ -13,12 +13,14 @@ constexpr uint32_t sharedSpeakers(uint32_t streamMask, uint32_t physicalMask, bo
 
 /// The channels of a stream that the endpoint's physical speakers play, or only the front pair of those.
 ///
-/// Side speakers play the back pair of a 5.1 stream. While a format is locked, the property manager reports
-/// only speakers that the stream has, which leaves the front four of such a set. So a real 3.1 set counts
-/// as one too, at the price of processing two channels that it does not play.
+/// Side speakers play the back pair of a 5.1 or 6.1 stream. While a format is locked, the property manager
+/// reports only speakers that the stream has, which leaves the front four of such a set, and the back centre
+/// of 6.1. So a real 3.1 set counts as one too, at the price of processing two channels that it does not
+/// play.
 constexpr uint32_t playedSpeakers(uint32_t streamMask, uint32_t physicalMask, bool frontPairOnly) {
-    const bool backOnSides =
-        streamMask == kMask5Point1 && (physicalMask == kMask5Point1Side || physicalMask == kMask3Point1);
+    const uint32_t withoutBack = streamMask & ~kMaskBackPair;
+    const bool backOnSides = (streamMask == kMask5Point1 || streamMask == kMask6Point1) &&
+                             (physicalMask == (withoutBack | kMaskSidePair) || physicalMask == withoutBack);
     return sharedSpeakers(streamMask, backOnSides ? streamMask : physicalMask, frontPairOnly);
 }
 

@@ -72,20 +72,21 @@ HRESULT CSettingsEfxMod::prepare() {
         return result;
     configure();
     apply();
+    clearAudio();  // a stream that restarts has nothing to carry over, whether or not the effect was on
     return S_OK;
 }
 
 HRESULT CSettingsEfxMod::ApplyPendingChanges() {
     // The request is taken first, so that the values which led to it are among those committed.
     const bool reconfigure = reconfigure_.exchange(false);
-    const bool wasOn = active();
+    const bool wasProcessing = isProcessing();
     commitSettings(reconfigure);
     if (GetState() == ModuleState::Released)
         return S_OK;  // there is no engine yet; the lock will configure it
     if (reconfigure)
         configure();
     apply();  // may itself switch the effect, as a second set of settings can
-    if (!wasOn && active())
+    if (!wasProcessing && isProcessing())
         clearAudio();
     return S_OK;
 }

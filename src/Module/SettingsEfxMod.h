@@ -13,10 +13,11 @@ namespace qvapo {
 /// takes changes as pending values and makes those live between blocks.
 ///
 ///     Initialize            loads every setting, calls initialize()
-///     lock                  makes the pending values live, then reserve(), configure(), apply()
+///     lock                  makes the pending values live, then reserve(), configure(), apply() and
+///                           clearAudio()
 ///     OnPropertyChanged     stores a pending value, calls onChange()
 ///     ApplyPendingChanges   makes the pending values live, then configure() if requested, and apply();
-///                           if that switched the effect on, clearAudio()
+///                           if that opened the gate, isProcessing(), clearAudio()
 class CSettingsEfxMod : public ComDerived<CBaseAPOEfxMod, IAPOEfxModNotifySink> {
 public:
     HRESULT Initialize(IAPOPropertyMgr* properties) override;
@@ -50,8 +51,13 @@ protected:
     /// Hands the live values to the engine. After configure(), every setting counts as changed().
     virtual void apply() {}
 
-    /// Processing thread, between blocks: the effect has just been switched on. What the module holds of
-    /// the audio from before it went off (delay lines, look-ahead, overlaps, filter and reverb histories)
+    /// The gate: while it is false the module's engine does not run. It may depend on the formats, the
+    /// live values and what configure() and apply() set, which change only at a lock or between blocks; a
+    /// gate that also closes while processing must not open again there.
+    virtual bool isProcessing() const { return active(); }
+
+    /// Processing thread, between blocks, or at a lock: the gate has just opened. What the module holds of
+    /// the audio from before it closed (delay lines, look-ahead, overlaps, filter and reverb histories)
     /// must start again from silence, or from what it followed while off; what it has learned (noise and
     /// level estimates, calibration, adapted filters, trackers) stays. No allocation, no lock.
     virtual void clearAudio() {}
@@ -93,6 +99,10 @@ protected:
 
     /// The same for a core that sees only the lowest band of a stream above 48 kHz.
     core_config baseRateConfig() const { return coreConfig(BaseSampleRate(inFormat_.sampleRate)); }
+
+    /// The same for a core that filters the main planes, at the rate at which they run: the stream's, or
+    /// the base rate between a band split and its combine. Valid from the lock on.
+    core_config planeRateConfig() const { return coreConfig(planeRate()); }
 
     HRESULT prepare() override;
 

@@ -117,8 +117,8 @@ AssertionResult keepsInStep(const Row& row, const Format& format) {
 
 AssertionResult keepsEveryChannelInStep(const Row& row) {
     const auto& [in, out] = row.formats;
-    if (row.mixesChannels || in.channelMask != out.channelMask || in.channels != out.channels ||
-        in.encoding != out.encoding)
+    if (row.speakers == Speakers::Remixed || in.channelMask != out.channelMask ||
+        in.channels != out.channels || in.encoding != out.encoding)
         return AssertionSuccess();
     for (const Format& format : multichannelLayouts(in.sampleRate)) {
         if (AssertionResult result = keepsInStep(row, format); !result)

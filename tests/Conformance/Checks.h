@@ -25,8 +25,20 @@ testing::AssertionResult survivesEveryValue(const Row& row);
 /// NaN, infinite and huge samples leave nothing behind after a relock.
 testing::AssertionResult recoversFromBadSamples(const Row& row);
 
+/// For a row whose effect works on every speaker: on each layout of four to eight channels that it locks,
+/// every output channel is changed, not just its input delayed.
+testing::AssertionResult reachesEverySpeaker(const Row& row);
+
 /// Notifications and effect-list queries race the processing thread; the thread sanitizer judges.
 testing::AssertionResult survivesRacingNotifications(const Row& row);
+
+/// Rows that equalise or restore: the response in Hz is the same at every rate at which they do so on a
+/// whole stream, and between a band split and its combine at every rate as on a stream of its base rate.
+testing::AssertionResult respondsAlikeAtEveryRate(const Row& row);
+
+/// Switched off while the signal plays and on again in silence, also across a relock, it plays nothing
+/// of what it heard before: from the switch-on, the output is what it makes of silence alone.
+testing::AssertionResult comesOnWithoutOldAudio(const Row& row);
 
 /// On every layout of four to eight channels that it takes, every output channel has one lag against its
 /// own input. A row whose layout changes, or that mixes channels, passes by itself.

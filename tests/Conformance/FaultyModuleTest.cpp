@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <numbers>
 
 #include "Conformance/Checks.h"
 #include "Module/CoreEfxMod.h"
@@ -22,10 +24,14 @@ enum class Fault {
     Allocates,
     TakesAnyGain,
     Races,
+    MissesSpeakers,
+    DesignsForTheStreamRate,
     DelaysOneChannel,
 };
 
-/// A low-pass filter with a gain on the first channel, and one fault.
+constexpr double kCornerHz = 1000;
+
+/// A low-pass filter with a gain on every channel, and one fault.
 class CFaultyEfxMod final : public CCoreEfxMod {
 public:
     explicit CFaultyEfxMod(Fault fault)
@@ -36,9 +42,12 @@ public:
 
 private:
     void configure() override {
-        pole_ = fault_ == Fault::UnstableAt8kHz && inFormat_.sampleRate == 8000 ? 1.1f : 0.9f;
+        const double rate = fault_ == Fault::DesignsForTheStreamRate ? inFormat_.sampleRate : planeRate();
+        pole_ = static_cast<float>(std::exp(-2 * std::numbers::pi * kCornerHz / rate));
+        if (fault_ == Fault::UnstableAt8kHz && inFormat_.sampleRate == 8000)
+            pole_ = 1.1f;
         if (fault_ != Fault::KeepsItsHistory)
-            history_ = 0;
+            history_ = {};
     }
 
     void apply() override {
@@ -46,32 +55,47 @@ private:
             checkedGain_ = gain_.live();
     }
 
+    void clearAudio() override {
+        if (fault_ != Fault::KeepsItsHistory)
+            history_ = {};
+    }
+
     void onChange(const PROPERTYKEY&, const PROPVARIANT&) override {
         if (fault_ == Fault::Races)
-            history_ = 0;
+            history_ = {};
     }
 
     void processBlock(const band_table& io) override {
         if (fault_ == Fault::Allocates)
             scratch_ = Signal(blockSize_);
-        for (uint32_t i = 0; i < blockSize_ && fault_ != Fault::DoesNothing; ++i)
-            io.out[0][i] = history_ = pole_ * history_ + checkedGain_ * io.in[0][i];
+        // The faulty form works on the positions of 5.1 alone, as a core configured for it would.
+        const size_t positions = fault_ == Fault::MissesSpeakers ? 6 : kChannelPositions;
+        for (size_t p = 0; p < positions && fault_ != Fault::DoesNothing; ++p) {
+            for (uint32_t i = 0; i < blockSize_ && io.in[p]; ++i)
+                io.out[p][i] = history_[p] = pole_ * history_[p] + (1 - pole_) * checkedGain_ * io.in[p][i];
+        }
         if (fault_ == Fault::DelaysOneChannel)
             std::swap_ranges(io.out[0], io.out[0] + blockSize_, held_.begin());
     }
 
     const Fault fault_;
     Setting<float> gain_{kGain, 0.5f};
-    float checkedGain_ = 0, pole_ = 0, history_ = 0;
+    float checkedGain_ = 0, pole_ = 0;
+    std::array<float, kChannelPositions> history_{};
     Signal scratch_;
     std::array<float, kBlockFrames> held_{};  ///< a block of the first channel
 };
 
 Row rowWith(Fault fault, Sound sound = Sound::Audible) {
+    const auto create = [=](ModuleId id) {
+        return id == EFXNODE_PASSTHRU ? makeCom<CFaultyEfxMod>(fault).as<IAPOEfxMod>() : nullptr;
+    };
     return {.modules = {EFXNODE_PASSTHRU},
             .on = {{kEnable, true}},
-            .options = {.createModule = [=](ModuleId) { return makeCom<CFaultyEfxMod>(fault); }},
-            .sound = sound};
+            .options = {.createModule = create},
+            .sound = sound,
+            .speakers = Speakers::Every,
+            .equalisesAt = kBandSectionRates};
 }
 
 TEST(ConformanceChecks, EachPassesASoundModuleAndFindsItsFault) {
@@ -82,8 +106,11 @@ TEST(ConformanceChecks, EachPassesASoundModuleAndFindsItsFault) {
         {soundsAsDeclared, rowWith(Fault::None, Sound::Identical)},
         {relockSoundsLikeTheFirstLock, rowWith(Fault::KeepsItsHistory)},
         {recoversFromBadSamples, rowWith(Fault::KeepsItsHistory)},
+        {comesOnWithoutOldAudio, rowWith(Fault::KeepsItsHistory)},
         {processesWithoutAllocating, rowWith(Fault::Allocates)},
         {survivesEveryValue, rowWith(Fault::TakesAnyGain)},
+        {reachesEverySpeaker, rowWith(Fault::MissesSpeakers)},
+        {respondsAlikeAtEveryRate, rowWith(Fault::DesignsForTheStreamRate)},
         {keepsEveryChannelInStep, rowWith(Fault::DelaysOneChannel)},
     };
     for (const auto& c : cases) {

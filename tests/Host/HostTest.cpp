@@ -101,6 +101,15 @@ TEST_F(Host, ChangesSettingsAtTheirTimes) {
     EXPECT_EQ(output[0], expected);
 }
 
+TEST_F(Host, RelocksAtItsTime) {
+    // A lock makes the pending values live at once: the change announced before call 10 acts on it, a
+    // call sooner than without the relock, and the audio runs on without a gap.
+    const Audio output = run("--modules 1 --frames 256 --at 0.05:" + kSwapOn + " --at 0.05:relock");
+    Signal expected = input[0];
+    std::copy(input[1].begin() + 10 * 256, input[1].end(), expected.begin() + 10 * 256);
+    EXPECT_EQ(output[0], expected);
+}
+
 TEST_F(Host, TakesTheChainOfTheDeviceItIsGiven) {
     const std::pair<const char*, ChainOptions> cases[] = {
         {"", {}},
@@ -224,6 +233,23 @@ TEST_P(HostLoopback, RepeatsItselfEvenWhenSwitchedOnMidway) {
     const Signal first = cancel(echo, later);
     EXPECT_LT(levelChangeDb(first, echo, 1.5, 2, rate), -6);
     EXPECT_EQ(maxDifference(cancel(echo, later), first), 0);
+}
+
+TEST_P(HostLoopback, InABareRoomTheVoiceSectionRemovesFarMoreThanTheCancellerAtTheFullRate) {
+    // The tail holds as much energy as the direct sound and outlasts the canceller's filter, which spans
+    // half a frame: 32 ms at 16 kHz, but 10.7 ms at 48 kHz.
+    const Signal echo = roomEcho(farEnd, rate, 1.0);
+    const double alone = levelChangeDb(cancel(echo), echo, 4, kSeconds, rate);
+    EXPECT_LT(alone, rate == 16000 ? -45 : -15);
+
+    writeWave("in.wav", {echo}, rate);
+    const Signal section = run("--kind sfx --endpoint microphone --loopback ref.wav --frames " +
+                               std::to_string(rate / 100) + " --set PKEY_QV_AEC_1=bool:true")[0];
+    const double converted = levelChangeDb(section, echo, 4, kSeconds, rate);
+    EXPECT_LT(converted, -45);
+    if (rate == 48000) {
+        EXPECT_LT(converted, alone - 20);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, HostLoopback, testing::Values(16000u, 48000u),

@@ -11,7 +11,7 @@ const Rows rows([] {
         {.name = "Swap",
          .modules = {EFXNODE_SWAP},
          .on = {{PKEY_QV_SwapTestmix, true}},
-         .mixesChannels = true},
+         .speakers = Speakers::Remixed},
         {.name = "Interleave",
          .modules = {EFXNODE_SWAP, EFXMOD_INTERLEAVE},
          .options = {.endId = EDGE_PASSTHRU},

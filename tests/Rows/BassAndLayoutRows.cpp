@@ -1,5 +1,6 @@
 #include "Effects/Spatial/AudioPositionSection.h"
 #include "Effects/Spatial/SpeakerFillEfxMods.h"
+#include "Module/Keys/SpatialKeys.h"
 #include "Rows/Rows.h"
 
 namespace qvapo::test {
@@ -32,9 +33,10 @@ RowList bassRows() {
          .stimulus = bassStimulus},
         {.name = "BassManagement",
          .modules = {EFXNODE_ORIM_BASSMGMT},
-         .on = {{PKEY_QV_BassMgmt_1, true}, {kFullRangeSpeakersKey, kMaskStereo}},
+         .on = {{PKEY_QV_BassMgmt_1, true}, {kFullRangeSpeakersKey, 0u}},
          .formats = k5Point1,
-         .stimulus = bassStimulus},
+         .stimulus = bassStimulus,
+         .speakers = Speakers::Every},
         {.name = "VirtualBass",
          .modules = {EFXNODE_ORIM_BASSMGMT},
          .on = {{PKEY_QV_BassMgmt_3, true}},
@@ -43,6 +45,7 @@ RowList bassRows() {
         {.name = "StereoEnhance",
          .modules = {EFXNODE_ORIM_STEREO_ENHANCE},
          .on = {{PKEY_QV_StereoEnhance_2.at<bool>(0), true}},
+         .speakers = Speakers::Remixed,
          .speed = 1000},
     };
 }
@@ -63,18 +66,22 @@ RowList layoutRows() {
     };
     const auto row = [&](const char* name, ModuleId id, FormatPair formats, Sound sound,
                          const Settings& on = {}) {
-        return Row{
-            .name = name, .modules = {id}, .on = on, .formats = formats, .options = stream, .sound = sound};
+        return Row{.name = name,
+                   .modules = {id},
+                   .on = on,
+                   .formats = formats,
+                   .options = stream,
+                   .sound = sound,
+                   .speakers = Speakers::Remixed};
     };
-    Row leftToBoth = row("LeftToBoth", EFXMOD_MONO_TO_STEREO, stereo(48000), Sound::Audible);
-    leftToBoth.mixesChannels = true;
 
     return {
         {.name = "MatrixEncoder",
          .modules = {EFXNODE_ORIM_MATRIXENCODER},
          .formats = {k5Point1, stereo(48000)},
          .options = stream,
-         .speed = 600},
+         .speed = 600,
+         .switches = {{PKEY_QV_MatrixEncoder_1, true}}},
         row("SpeakerFill", EFXNODE_STEREO_SURROUND_FIXED, {stereo(48000), k5Point1}, Sound::Audible, fill),
         {.name = "SpeakerFillAtUnity",
          .modules = {EFXNODE_STEREO_SURROUND_FIXED},
@@ -83,7 +90,7 @@ RowList layoutRows() {
          .options = unityFill},
         row("SideToRear", EFXMOD_5D1_SIDE_TO_REAR, {k5Point1Side, k5Point1}, Sound::Identical),
         row("RearToSide", EFXMOD_5D1_REAR_TO_SIDE, {k5Point1, k5Point1Side}, Sound::Identical),
-        leftToBoth,
+        row("LeftToBoth", EFXMOD_MONO_TO_STEREO, stereo(48000), Sound::Audible),
         row("MonoToStereo", EFXMOD_MONO2STEREO, {mono(48000), stereo(48000)}, Sound::Audible),
         row("ExternalUpmixAbsent", EFXNODE_TAVON_DTSNeoPC, stereo(48000), Sound::Identical,
             {{PKEY_QV_DTSNeoPC_1, 2u}}),

@@ -25,13 +25,15 @@ Audio echoAndSpeech(const Format& format, size_t frames) {
 /// The reference delay starts as what the search will find, since that outlasts a lock. The post-filter
 /// is shallow, at the same cost, because the checks do not keep their input in step with the recording.
 Row canceller(std::string name, ModuleId id, double speed) {
+    const auto recording = std::make_shared<Recording>(Recording{{played()}});
     return {.name = std::move(name),
             .modules = {id},
             .on = {{PKEY_QV_AEC_1, true}, {PKEY_QV_AEC_3, kEchoDelayMs}, {PKEY_QV_AEC_10, 3.0f}},
             .formats = mono(kRate),
-            .options = withReference({played()}),
+            .options = withReference(recording),
             .stimulus = echoAndSpeech,
-            .speed = speed};
+            .speed = speed,
+            .played = recording};
 }
 
 const Rows rows([] {

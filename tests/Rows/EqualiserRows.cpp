@@ -14,27 +14,46 @@ const Rows rows([] {
     const Settings parametric =
         withGains({{QVPKEY_ORIM_ParametricEQ_Enable, true}}, QVPKEY_ORIM_ParametricEQ_Gain, 0, 8);
     return RowList{
-        {.name = "GraphicEq", .modules = {EFXNODE_ORIM_GRAPHICEQ}, .on = graphic, .speed = 750},
+        {.name = "GraphicEq",
+         .modules = {EFXNODE_ORIM_GRAPHICEQ},
+         .on = graphic,
+         .speakers = Speakers::Every,
+         .equalisesAt = kBandSectionRates,
+         .speed = 750},
+        {.name = "GameEq",
+         .modules = {EFXNODE_ORIM_GAMEEQ},
+         .on = graphic,
+         .speakers = Speakers::Every,
+         .equalisesAt = kBandSectionRates},
         {.name = "GameSetEq",
          .modules = {EFXNODE_ORIM_OSTRA_GRAPHICEQ},
          .on = withGains({{PKEY_QV_Spatial.at<bool>(0), true}, {PKEY_QV_Spatial.at<bool>(4), true}},
-                         PKEY_QV_Spatial, 10, 10)},
+                         PKEY_QV_Spatial, 10, 10),
+         .speakers = Speakers::Every,
+         .equalisesAt = kBandSectionRates},
         {.name = "PresetEq",
          .modules = {EFXMOD_PRESET_GRAPHICEQ},
+         .speakers = Speakers::Every,
+         .equalisesAt = {44100, 48000},  // the rates of its tuning file
          .surroundings =
              [](Settings& settings) {
                  const auto folder = std::make_shared<TempFolder>();
-                 const auto file =
-                     folder->write("eq.txt", "OrimEQForTuning\nfs 48000\nPreampGain -6\nGain0 9\n");
+                 const auto file = folder->write("eq.txt",
+                                                 "OrimEQForTuning\nfs 44100\nPreampGain -6\nGain0 9\n"
+                                                 "fs 48000\nPreampGain -6\nGain0 9\n");
                  settings.push_back({PKEY_QV_GraphicEQ_14, file.wstring().c_str()});
                  return folder;
              }},
-        {.name = "ParametricEq", .modules = {EFXNODE_ORIM_PARAMETRICEQ}, .on = parametric},
+        {.name = "ParametricEq",
+         .modules = {EFXNODE_ORIM_PARAMETRICEQ},
+         .on = parametric,
+         .equalisesAt = kBandSectionRates},
         {.name = "PerEarEq",
          .modules = {EFXNODE_ORIM_CHANNEL_GRAPHICEQ},
          .on = withGains({{QVPKEY_ORIM_ChannelGraphicEQ_Enable, true},
                           {QVPKEY_ORIM_Speaker_Mode, kSpeakerModeHeadphones}},
-                         QVPKEY_ORIM_ChannelGraphicEQ_Gain, 0, 20)},
+                         QVPKEY_ORIM_ChannelGraphicEQ_Gain, 0, 20),
+         .equalisesAt = kBandSectionRates},
         {.name = "BandSection",
          .modules = {EFXNODE_ORIM_BANDSPLIT, EFXNODE_ORIM_BANDCOMBINE},
          .on = {{QVPKEY_ORIM_BandSplit_Enable, true}, {QVPKEY_ORIM_BandCombine_Enable, true}},

@@ -35,7 +35,8 @@ Row genericCaptureRow() {
             .stimulus = speechStimulus,
             .seconds = 1,
             .speed = 60,
-            .switchesOnly = true};
+            .switchesOnly = true,
+            .played = played};
 }
 
 }  // namespace qvapo::test

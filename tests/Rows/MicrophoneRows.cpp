@@ -4,7 +4,7 @@
 namespace qvapo::test {
 namespace {
 
-/// One microphone at 48 kHz that hears speech over noise.
+/// One microphone at 48 kHz that hears speech over noise. What an audible one does, it does to every channel.
 Row microphone(std::string name, std::vector<ModuleId> modules, Settings on, double speed = 0,
                Sound sound = Sound::Audible) {
     return {.name = std::move(name),
@@ -13,6 +13,7 @@ Row microphone(std::string name, std::vector<ModuleId> modules, Settings on, dou
             .formats = mono(48000),
             .stimulus = speechStimulus,
             .sound = sound,
+            .speakers = sound == Sound::Audible ? Speakers::Every : Speakers::Some,
             .speed = speed};
 }
 

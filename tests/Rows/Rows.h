@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Support/Chain/Chain.h"
+#include "Support/Chain/RecordedReference.h"
 
 namespace qvapo::test {
 
@@ -30,6 +31,19 @@ enum class Sound {
     Identical,
 };
 
+/// Which speakers a row's effect works on, on each layout of four to eight channels that it takes.
+enum class Speakers {
+    /// Some, by design: a stereo effect works on the front pair.
+    Some,
+    /// Every one, so that no output channel is just its input delayed: equalisers, levels, mutes, noise
+    /// reduction, bass management. For a row whose layout in and out are the same.
+    Every,
+    /// The same, but the LFE channel may pass untouched, as restoration and reverb leave it.
+    EveryButLfe,
+    /// An upmix, downmix, router or virtualiser, whose output channels need not answer to their own inputs.
+    Remixed,
+};
+
 /// Makes `frames` frames of input for a format.
 using Stimulus = std::function<Audio(const Format& format, size_t frames)>;
 
@@ -39,6 +53,9 @@ Audio noiseStimulus(const Format& format, size_t frames);
 /// The same speech in every channel, over noise that differs between them.
 Audio speechStimulus(const Format& format, size_t frames);
 
+/// The rates at which a band section splits a stream, with their base rates, at which it passes it on.
+inline const std::vector<uint32_t> kBandSectionRates{44100, 48000, 88200, 96000, 176400, 192000};
+
 struct Row {
     std::string name;  ///< letters, digits and underscores
     std::vector<ModuleId> modules;
@@ -47,6 +64,12 @@ struct Row {
     ChainOptions options;
     Stimulus stimulus = noiseStimulus;
     Sound sound = Sound::Audible;
+    Speakers speakers = Speakers::Some;
+
+    /// For a row that equalises or restores: the rates at which it does so on a whole stream, 44.1 and 48 kHz
+    /// among them, each with the same response in Hz. Between a band split and its combine it must do so at
+    /// every rate of a section.
+    std::vector<uint32_t> equalisesAt;
 
     /// How long the effect needs to show itself, and to recover from a change.
     double seconds = 0.5;
@@ -57,10 +80,6 @@ struct Row {
     /// Only for the few modules whose class comment says that they allocate while processing.
     bool allocates = false;
 
-    /// An upmix, downmix, router or virtualiser: an output channel is a mix of inputs, or another
-    /// speaker's input, so the checks that follow each channel from its input to its output pass it by.
-    bool mixesChannels = false;
-
     /// Added to `on` where the checks compare the channels of one stream: takes back what the row sets on
     /// purpose for some speakers alone, such as a calibrator's distance delays.
     Settings inStep;
@@ -68,6 +87,14 @@ struct Row {
     /// For a chain whose modules have rows of their own: the checks that go through every key take only
     /// the switches that this row sets.
     bool switchesOnly = false;
+
+    /// For an effect that is on by default, and so needs no settings in `on`: the switches that turn it on.
+    /// The checks that switch effects off and on again take these, or else the switches in `on`.
+    Settings switches;
+
+    /// What the loudspeakers play to the row's echo cancellers, if it has any. Checks that stop the signal
+    /// stop this too, since an echo path that a canceller has learned is meant to outlast a switch.
+    std::shared_ptr<Recording> played;
 
     /// Whatever must exist beside the chain, such as a tuning file or an external object. It is made
     /// before the chain, may add to the settings, and is kept as long as the chain.

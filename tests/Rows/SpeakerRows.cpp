@@ -9,15 +9,18 @@ const Rows rows([] {
     return RowList{
         {.name = "Calibrator",
          .modules = {EFXNODE_ORIM_CALIBRATOR},
-         .on = {{PKEY_QV_Calibrator_2, true}, {PKEY_QV_Calibrator_3, -3.0f}}},
+         .on = {{PKEY_QV_Calibrator_2, true}, {PKEY_QV_Calibrator_3, -3.0f}},
+         .speakers = Speakers::Every},
         {.name = "SpeakerCalibrator",
          .modules = {EFXNODE_ORIM_SPEAKER_CALIBRATOR},
          .on = {{PKEY_QV_Calibrator_2, true},
+                {PKEY_QV_Calibrator_3, -3.0f},
                 {PKEY_QV_Calibrator_6.at<float>(0), -6.0f},
                 {PKEY_QV_Calibrator_7.at<bool>(1), true},
                 {PKEY_QV_Calibrator_8.at<float>(4), 0.002f},
                 {PKEY_QV_Calibrator_8.at<float>(5), 0.015f}},
          .formats = layout(kMask5Point1, 48000),
+         .speakers = Speakers::Every,
          .speed = 1000,
          .inStep = {{PKEY_QV_Calibrator_8.at<float>(4), 0.0f}, {PKEY_QV_Calibrator_8.at<float>(5), 0.0f}}},
         {.name = "SpeakerEq",
@@ -28,12 +31,27 @@ const Rows rows([] {
         {.name = "FramedRestoration",
          .modules = {EFXNODE_VANTRIX},
          .on = {{QVPKEY_Vantrix_Enable, true}, {QVPKEY_Vantrix_Strength, 80}},
+         .speakers = Speakers::EveryButLfe,
+         .equalisesAt = {44100, 48000, 96000, 192000},  // it has no tables for 88.2 and 176.4 kHz
          .speed = 500},
         {.name = "DynamicRestoration",
          .modules = {EFXNODE_ORIM_VANTRIX},
          .on = {{QVPKEY_ORIM_Vantrix_Enable, true}, {QVPKEY_ORIM_Vantrix_Strength, 0.8f}},
+         .speakers = Speakers::EveryButLfe,
+         .equalisesAt = {44100, 48000},  // its tables serve 44.1 kHz for every higher rate
          .speed = 500},
-        {.name = "MultibandEq", .modules = {EFXNODE_EQ}, .on = everyMultibandEqBand(), .speed = 600},
+        {.name = "DynamicRestorationSurround",  // where the fixed shelves show
+         .modules = {EFXNODE_ORIM_VANTRIX},
+         .on = {{QVPKEY_ORIM_Vantrix_Enable, true}, {QVPKEY_ORIM_Vantrix_Strength, 0.8f}},
+         .formats = layout(kMask5Point1, 48000),
+         .speakers = Speakers::EveryButLfe,
+         .equalisesAt = {44100, 48000}},
+        {.name = "MultibandEq",
+         .modules = {EFXNODE_EQ},
+         .on = everyMultibandEqBand(),
+         .speakers = Speakers::Every,
+         .equalisesAt = kBandSectionRates,
+         .speed = 600},
     };
 });
 

@@ -13,6 +13,7 @@ const Rows rows([] {
                    .on = {{PKEY_QV_Tavon3D_4, true}, {QVPKEY_ORIM_Speaker_Mode, speakerMode}},
                    .formats = {layout(from, 48000), layout(to, 48000)},
                    .options = {.kind = ContainerKind::SFX},
+                   .speakers = Speakers::Remixed,
                    .speed = speed};
     };
     return RowList{

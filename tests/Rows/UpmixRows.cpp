@@ -18,8 +18,8 @@ RowList upmixRows() {
                    .on = on,
                    .formats = formats,
                    .options = stream,
-                   .speed = speed,
-                   .mixesChannels = true};
+                   .speakers = Speakers::Remixed,
+                   .speed = speed};
     };
 
     Row stereoSurround =

@@ -239,6 +239,8 @@ void dsp_delay_line_init(dsp_delay_line& line, float* buffer, size_t length) {
     line = {.base = buffer, .cursor = buffer, .length = length};
 }
 
+void dsp_delay_line_clear(dsp_delay_line& line) { std::fill_n(line.base, line.length, 0.0f); }
+
 void dsp_delay_line_process(float* out, const float* in, dsp_delay_line& line, size_t n) {
     dsp_delay_line_process_gain(out, in, line, 1.0f, n);
 }

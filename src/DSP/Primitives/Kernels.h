@@ -121,6 +121,9 @@ struct dsp_delay_line {
 /// The buffer is not cleared. A line of length 0 does not delay.
 void dsp_delay_line_init(dsp_delay_line& line, float* buffer, size_t length);
 
+/// Silence in place of every sample that the line holds.
+void dsp_delay_line_clear(dsp_delay_line& line);
+
 void dsp_delay_line_process(float* out, const float* in, dsp_delay_line& line, size_t n);
 void dsp_delay_line_process_gain(float* out, const float* in, dsp_delay_line& line, float gain, size_t n);
 

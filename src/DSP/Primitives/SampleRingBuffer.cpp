@@ -115,8 +115,10 @@ void CSampleRingBuffer::Reset() {
 
 void CSampleRingBuffer::Clear() {
     Reset();
-    std::fill(GetChannelBuffer(0), GetChannelBuffer(channels_), 0.0f);
+    Silence();
 }
+
+void CSampleRingBuffer::Silence() { std::fill(GetChannelBuffer(0), GetChannelBuffer(channels_), 0.0f); }
 
 void CSampleRingBuffer::setReaderMargins(int32_t reserve, int32_t keepBehind) {
     reader().reserve = reserve;

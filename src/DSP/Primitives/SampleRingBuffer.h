@@ -40,9 +40,10 @@ public:
     /// Otherwise the ring starts anew, silent; without enough memory, it is left with no room.
     void Resize(uint16_t channels, uint32_t frames);
 
-    /// Rewinds every cursor; Clear() also silences the channels in use.
+    /// Rewinds every cursor; Clear() also silences the channels in use, and Silence() does only that.
     void Reset();
     void Clear();
+    void Silence();
 
     int32_t capacity() const { return capacity_; }
     uint16_t channels() const { return channels_; }

@@ -54,6 +54,7 @@ public:
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override;
     uint32_t CalcInputFrames(uint32_t outputFrames) override { return outputFrames * decimation(); }
     uint32_t CalcOutputFrames(uint32_t inputFrames) override { return inputFrames / decimation(); }
+    uint32_t GetOutputPlaneRate() override { return outFormat_.sampleRate / decimation(); }
 
 private:
     HRESULT reserve() override;
@@ -74,6 +75,7 @@ public:
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override;
     uint32_t CalcInputFrames(uint32_t outputFrames) override { return outputFrames / decimation(); }
     uint32_t CalcOutputFrames(uint32_t inputFrames) override { return inputFrames * decimation(); }
+    uint32_t GetOutputPlaneRate() override { return outFormat_.sampleRate; }
 
 private:
     HRESULT reserve() override;

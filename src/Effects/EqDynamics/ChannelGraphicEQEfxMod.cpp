@@ -11,7 +11,7 @@ CChannelGraphicEQEfxMod::CChannelGraphicEQEfxMod()
 
 void CChannelGraphicEQEfxMod::configure() {
     // Each core has a layout of just its own position, so neither depends on the speaker mode at the lock.
-    core_config config = coreConfig(inFormat_.sampleRate);
+    core_config config = planeRateConfig();
     config.outLayout = DSP_LAYOUT_ONE_CHANNEL;
     restart(cores_[kFrontLeft], config, {.type = EQ_TYPE_GRAPHIC});
     config.outLayout = DSP_LAYOUT_RIGHT;
@@ -28,6 +28,11 @@ void CChannelGraphicEQEfxMod::processBlock(const band_table& io) {
         eq_process(core, io);
         eq_flush_denormals(core);
     }
+}
+
+void CChannelGraphicEQEfxMod::clearAudio() {
+    for (eq_state& core : cores_)
+        eq_clear_history(core);
 }
 
 }  // namespace qvapo

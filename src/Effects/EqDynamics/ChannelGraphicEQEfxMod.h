@@ -17,6 +17,7 @@ private:
     void apply() override;
     bool isProcessing() const override { return active() && speakerMode_.live() == kSpeakerModeHeadphones; }
     void processBlock(const band_table& io) override;
+    void clearAudio() override;
 
     Setting<float> preampDb_{QVPKEY_ORIM_ChannelGraphicEQ_PreampGain, 0.0f};
     std::array<BandSettings, kEars> gainsDb_{

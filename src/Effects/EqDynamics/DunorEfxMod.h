@@ -22,7 +22,7 @@ private:
 
     bool isProcessing() const override;
     void processBlock(std::span<float* const> channels) override;
-    void clearDelay() override { plug_.clearDelay(); }
+    void clearAudio() override { plug_.clearDelay(); }
 
     CDummySource source_;
     CPlugAGCCompressor plug_{source_};

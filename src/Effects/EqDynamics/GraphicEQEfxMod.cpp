@@ -140,12 +140,12 @@ void CGraphicEQEfxMod::reloadSettings() {
 
 HRESULT CGraphicEQEfxMod::prepare() {
     if (usePresets_)
-        LoadRatePreset(inFormat_.sampleRate);
+        LoadRatePreset(planeRate());
     return CEqEfxMod::prepare();
 }
 
 void CGraphicEQEfxMod::configure() {
-    restart(core_, coreConfig(inFormat_.sampleRate), {.type = EQ_TYPE_GRAPHIC, .bands = bandCount_});
+    restart(core_, planeRateConfig(), {.type = EQ_TYPE_GRAPHIC, .bands = bandCount_});
 }
 
 void CGraphicEQEfxMod::apply() {

@@ -9,7 +9,8 @@
 
 namespace qvapo {
 
-/// The ten-band graphic equaliser. It designs for the stream's full rate, also in a band-split section.
+/// The ten-band graphic equaliser. In a band-split section it designs for the lowest band, and takes the
+/// preset of its rate.
 class CGraphicEQEfxMod final : public CEqEfxMod {
 public:
     /// The keys of one whole setting.
@@ -43,6 +44,7 @@ private:
     void configure() override;
     void apply() override;
     void processBlock(const band_table& io) override;
+    void clearAudio() override { eq_clear_history(core_); }
     bool isSwitching() const override;
     void reloadSettings() override;
 

@@ -20,6 +20,8 @@ std::optional<limiter_ref_layout> layoutOf(uint32_t mask) {
         case kMaskSurround: return LIMITER_REF_4_CHANNELS;
         case kMask5Point1:
         case kMask5Point1Side: return LIMITER_REF_6_CHANNELS;
+        case kMask6Point1:
+        case kMask6Point1Side: return LIMITER_REF_7_CHANNELS;
         case kMask7Point1Wide:
         case kMask7Point1: return LIMITER_REF_8_CHANNELS;
         default: return std::nullopt;

@@ -17,7 +17,7 @@ private:
     HRESULT reserve() override;
     bool isProcessing() const override;
     void processBlock(std::span<float* const> channels) override { limiter_ref_process(core_, channels); }
-    void clearDelay() override { limiter_ref_clear_delay(core_); }
+    void clearAudio() override { limiter_ref_clear_delay(core_); }
 
     bool knownLayout_ = false;
     limiter_ref_state core_;

@@ -1,20 +1,13 @@
 #include "Effects/EqDynamics/LookAheadEfxMod.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace qvapo {
 
 HRESULT CLookAheadEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     const HRESULT result = pull(frames, buffer);
-    if (FAILED(result))
+    if (FAILED(result) || !isProcessing())
         return result;
-
-    const bool wasBypassed = std::exchange(bypassed_, !isProcessing());
-    if (bypassed_)
-        return result;
-    if (wasBypassed)
-        clearDelay();
 
     SpeakerSet row;
     const std::span channels(row.begin(), std::ranges::copy(ChannelList(buffer), row.begin()).out);

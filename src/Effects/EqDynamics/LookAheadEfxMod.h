@@ -7,7 +7,8 @@
 namespace qvapo {
 
 /// The base of the limiters and levellers: in-place modules whose engine delays the audio to see what is
-/// coming. They are bypassed outright while off, and none reports its delay as latency.
+/// coming. They are bypassed outright while their gate is closed, undelayed, and none reports its delay as
+/// latency.
 ///
 /// Their engines do not care which speaker a channel feeds, so they get the stream's channels in a row:
 /// the compact positions would repeat a mono channel and drop the side left of a 6.1 stream.
@@ -19,17 +20,8 @@ public:
 protected:
     using CSettingsEfxMod::CSettingsEfxMod;
 
-    /// The gate: while this is false the audio passes untouched and undelayed.
-    virtual bool isProcessing() const { return active(); }
-
     /// One block of the block size, of every channel once, in slot order.
     virtual void processBlock(std::span<float* const> channels) = 0;
-
-    /// Runs before the first block after a bypass: what the engine still holds is no longer due.
-    virtual void clearDelay() = 0;
-
-private:
-    bool bypassed_ = true;
 };
 
 }  // namespace qvapo

@@ -43,8 +43,11 @@ HRESULT CMultiBandEQEfxMod::ConfigureForFormats(EfxFormat in, EfxFormat out) {
     in = in.withSpeakers(mask);
     out = out.withSpeakers(mask);
 
-    const bool accepted = SUCCEEDED(CSettingsEfxMod::SetFormats(in, out)) &&
-                          (!equaliser_ || equaliser_->NegotiateFormat(toStreamFormat(in)) == kStreamOk);
+    if (FAILED(CSettingsEfxMod::SetFormats(in, out)))
+        return E_FAIL;
+    StreamFormat format = toStreamFormat(in);
+    format.sampleRate = planeRate();  // the base rate, in a band-split section
+    const bool accepted = !equaliser_ || equaliser_->NegotiateFormat(format) == kStreamOk;
     return accepted ? S_OK : E_FAIL;
 }
 

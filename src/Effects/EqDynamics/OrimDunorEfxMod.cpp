@@ -59,7 +59,7 @@ void COrimDunorEfxMod::processBlock(std::span<float* const> channels) {
     }
 }
 
-void COrimDunorEfxMod::clearDelay() {
+void COrimDunorEfxMod::clearAudio() {
     for (volume_leveller_state& core : cores_)
         volume_leveller_clear_delay(core);
 }

@@ -22,7 +22,7 @@ private:
     void apply() override;
 
     void processBlock(std::span<float* const> channels) override;
-    void clearDelay() override;
+    void clearAudio() override;
 
     Setting<float> strength_;
     Setting<float> variant_;

@@ -19,7 +19,7 @@ private:
 
     bool isProcessing() const override;
     void processBlock(std::span<float* const> channels) override;
-    void clearDelay() override { peak_limiter_clear_delay(core_); }
+    void clearAudio() override { peak_limiter_clear_delay(core_); }
 
     float activeSeconds_ = 0.0f;  ///< 0: without end
     uint32_t remainingBlocks_ = 0;

@@ -12,11 +12,12 @@ public:
 
 private:
     HRESULT reserve() override;
-    void configure() override { dyn_restore_init(core_, coreConfig(inFormat_.sampleRate)); }
+    void configure() override { dyn_restore_init(core_, planeRateConfig()); }
     void apply() override;
 
     bool isProcessing() const override;
     void processBlock(const band_table& io) override { dyn_restore_process(core_, io); }
+    void clearAudio() override { dyn_restore_clear_history(core_); }
 
     Setting<float> strength_;
     Setting<float> levelDb_;

@@ -9,7 +9,7 @@ CParametricEQEfxMod::CParametricEQEfxMod()
 
 void CParametricEQEfxMod::configure() {
     constexpr uint32_t kWorkingBands = 8;
-    core_config config = baseRateConfig();
+    core_config config = planeRateConfig();
     config.inLayout = config.outLayout =
         outFormat_.channelCount == 1 ? kSpeakerConfigMono : kSpeakerConfigStereo;
     restart(core_, config, {.type = EQ_TYPE_PARAMETRIC, .bands = kWorkingBands});

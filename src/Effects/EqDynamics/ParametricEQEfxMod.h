@@ -15,6 +15,7 @@ private:
     void configure() override;
     void apply() override;
     void processBlock(const band_table& io) override { eq_process(core_, io); }
+    void clearAudio() override { eq_clear_history(core_); }
 
     Setting<float> preampDb_{QVPKEY_ORIM_ParametricEQ_PreampGain, 0.0f};
     BandSettings gainsDb_ = makeSettings<float, kEqBands>(QVPKEY_ORIM_ParametricEQ_Gain, 0);

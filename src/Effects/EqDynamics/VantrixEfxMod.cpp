@@ -39,14 +39,24 @@ HRESULT CVantrixEfxMod::initialize() {
 
 HRESULT CVantrixEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
     mono_ = out.channelCount == 1;
-    formatAccepted_ = SUCCEEDED(CSettingsEfxMod::SetFormats(asEngineSeesIt(in), asEngineSeesIt(out))) &&
-                      vantrix_.NegotiateFormat(toStreamFormat(inFormat_)) == kStreamOk &&
-                      vantrix_.SetFormat(toStreamFormat(outFormat_)) == kStreamOk;
+    formatsStored_ = SUCCEEDED(CSettingsEfxMod::SetFormats(asEngineSeesIt(in), asEngineSeesIt(out)));
+    formatAccepted_ = formatsStored_ && takesRate(inFormat_.sampleRate);
     return formatAccepted_ ? S_OK : E_FAIL;
 }
 
-// Only ever at a lock, so it may allocate. Should that fail, the object lets the audio pass.
-void CVantrixEfxMod::configure() { vantrix_.ConfigureForRate(inFormat_.sampleRate); }
+bool CVantrixEfxMod::takesRate(uint32_t sampleRate) {
+    StreamFormat in = toStreamFormat(inFormat_);
+    StreamFormat out = toStreamFormat(outFormat_);
+    in.sampleRate = out.sampleRate = sampleRate;
+    return vantrix_.NegotiateFormat(in) == kStreamOk && vantrix_.SetFormat(out) == kStreamOk;
+}
+
+// Only ever at a lock, so it may allocate. Should that fail, the object lets the audio pass. In a band-split
+// section the object works at the base rate, for which it has tables also where the stream's rate has none.
+void CVantrixEfxMod::configure() {
+    formatAccepted_ = formatsStored_ && takesRate(planeRate());
+    vantrix_.ConfigureForRate(planeRate());
+}
 
 void CVantrixEfxMod::apply() {
     vantrix_.SetEnabled(active());

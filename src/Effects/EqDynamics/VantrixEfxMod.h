@@ -21,9 +21,13 @@ private:
     void configure() override;
     void apply() override;
 
+    /// Whether the object takes the stored formats at this rate, and then works at it.
+    bool takesRate(uint32_t sampleRate);
+
     Setting<int32_t> strength_;
 
     bool mono_ = false;
+    bool formatsStored_ = false;
     bool formatAccepted_ = false;
     StreamStatus constructionStatus_ = kStreamUnsuccessful;
     CDummySource source_;

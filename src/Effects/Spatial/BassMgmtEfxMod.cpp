@@ -12,12 +12,6 @@ namespace {
 constexpr float kLevelPerPercent = 0.01f;
 constexpr float kLevelPerBoostStep = 1.0f / 12;
 
-/// The speaker at each of the core's positions. A back centre takes the place of the left side speaker.
-std::array<SpeakerSlot, kChannelPositions> speakersByPosition(uint32_t streamMask) {
-    const SpeakerSlot seventh = hasSpeaker(streamMask, kBackCentre) ? kBackCentre : kSideLeft;
-    return {kFrontLeft, kFrontRight, kFrontCentre, kLowFrequency, kBackLeft, kBackRight, seventh, kSideRight};
-}
-
 Key<std::wstring> tuningFileKey(uint32_t mode) {
     return QVPKEY_ORIM_SpeakerEQ_TuningFile.at<std::wstring>(mode);
 }
@@ -149,7 +143,7 @@ void CBassMgmtEfxMod::apply() {
     set(BASS_MGMT_VIRTUAL_ENABLE, asParam(switches.virtualBass));
     set(BASS_MGMT_VIRTUAL_LEVEL, virtualLevel_);
     set(BASS_MGMT_VIRTUAL_HZ, modeCrossoverHz_[settingsMode(speakerMode_.live())].live());
-    const std::array speakers = speakersByPosition(outFormat_.maskOrDefault());
+    const std::array speakers = compactSpeakers(outFormat_.maskOrDefault());
     for (uint32_t p = 0; p < kChannelPositions; ++p)
         set(BASS_MGMT_SMALL + p, asParam(!hasSpeaker(fullRangeMask_.live(), speakers[p])));
 }

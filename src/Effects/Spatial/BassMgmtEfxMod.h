@@ -35,6 +35,7 @@ private:
     void apply() override;
     bool isProcessing() const override;
     void processBlock(const band_table& io) override { bass_mgmt_process(core_, io); }
+    void clearAudio() override { bass_mgmt_clear_history(core_); }
 
     void onChange(const PROPERTYKEY& key, const PROPVARIANT& value) override;
     void onSpeakerModeChange(uint32_t previous, uint32_t mode) override;

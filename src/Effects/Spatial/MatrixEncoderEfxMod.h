@@ -15,10 +15,10 @@ public:
 
 private:
     void configure() override { encoder_ = {}; }
+    void clearAudio() override { encoder_ = {}; }
     void mix(const LayoutBlock& block) override;
     bool isSwitching() const override;
-
-    bool isProcessing() const;
+    bool isProcessing() const override;
 
     MatrixEncoder encoder_;
 };

@@ -18,6 +18,7 @@ private:
     void apply() override;
     bool isProcessing() const override;
     void processBlock(const band_table& io) override { stereo_enhance_process(core_, io); }
+    void clearAudio() override { stereo_enhance_clear_history(core_); }
 
     void ReadParameterFile(const std::optional<PropVariant>& path);
     bool isOn() const { return active() || speakerMode_.live() == kSpeakerModeStereo; }

@@ -16,6 +16,7 @@ private:
     void configure() override;
     bool isProcessing() const override;
     void processBlock(const band_table& io) override;
+    void clearAudio() override { gs_src_clear_history(core_); }
 
     GsSrcState core_;
 };

@@ -30,6 +30,8 @@ void CKeyClickNSEfxMod::apply() {
     }
 }
 
+void CKeyClickNSEfxMod::clearAudio() { std::ranges::for_each(cores_, keyclick_ns_clear_history); }
+
 HRESULT CKeyClickNSEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     const HRESULT result = pull(frames, buffer);
     if (FAILED(result) || !active())

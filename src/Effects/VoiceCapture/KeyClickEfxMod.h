@@ -20,6 +20,7 @@ private:
     void release() override { cores_.clear(); }
     void configure() override;
     void apply() override;
+    void clearAudio() override;
 
     Setting<float> gain_{kKeyClickGainKey, kKeyClickDefaultGain};
     std::vector<KeyClickState> cores_;

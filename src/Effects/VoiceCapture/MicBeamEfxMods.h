@@ -19,6 +19,7 @@ private:
     void configure() override { ConfigureCore(); }
     void apply() override { micbeam_set_param(core_, MICBEAM_ENABLE, asParam(active())); }
     bool isProcessing() const override { return active() && core_.weights; }
+    void clearAudio() override { micbeam_clear_history(core_); }
     void processBlock(const band_table& io) override;
 
     void ResetWeights() { weights_.reset(); }

@@ -25,6 +25,7 @@ private:
             mic_sig_condition_set_param(core_, index, parameters_[index].live());
     }
 
+    void clearAudio() override { mic_sig_condition_clear_history(core_); }
     void processBlock(const band_table& io) override { mic_sig_condition_process(core_, io); }
 
     /// In the core's order, which is that of the property ids.

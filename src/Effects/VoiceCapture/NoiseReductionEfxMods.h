@@ -56,6 +56,7 @@ private:
     void configure() override;
     void apply() override;
     bool isProcessing() const override;
+    void clearAudio() override { td_noise_reduction_clear_history(*core_); }
     void processBlock(const band_table& io) override { td_noise_reduction_process(*core_, io); }
 
     /// Those of the module's own keys that this variant has.

@@ -30,7 +30,12 @@ HRESULT CTransformEfxMod::reserve() {
     return S_OK;
 }
 
-bool CTransformEfxMod::sectionOn() const { return std::ranges::any_of(switches_, &Setting<bool>::live); }
+void CTransformEfxMod::clearAudio() {
+    for (Channel& channel : channels_)
+        channel.history.fill(0);
+}
+
+bool CTransformEfxMod::isProcessing() const { return std::ranges::any_of(switches_, &Setting<bool>::live); }
 
 template <class Transform>
 void CTransformEfxMod::forEachHop(const EfxBuffer& spectra, uint32_t frames, Transform transform) {
@@ -46,7 +51,7 @@ void CTransformEfxMod::forEachHop(const EfxBuffer& spectra, uint32_t frames, Tra
 
 HRESULT CSTFTEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     const HRESULT result = pull(frames, buffer);
-    if (FAILED(result) || !sectionOn())
+    if (FAILED(result) || !isProcessing())
         return result;
     forEachHop(buffer, frames, [&](stft_state& state, size_t slot, uint32_t offset) {
         float* const samples = buffer.data[slot] + offset;
@@ -69,7 +74,7 @@ void CISTFTEfxMod::release() {
 }
 
 HRESULT CISTFTEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
-    if (!sectionOn())
+    if (!isProcessing())
         return pull(frames, buffer);
     if (frames > section_.capacity())
         return E_FAIL;

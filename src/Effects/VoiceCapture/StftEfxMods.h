@@ -25,7 +25,10 @@ protected:
     HRESULT reserve() override;
     void release() override { channels_.clear(); }
 
-    bool sectionOn() const;
+    bool isProcessing() const override;
+
+    /// The overlaps start from silence.
+    void clearAudio() override;
 
     /// Calls transform(state, slot, offset) for each hop of each channel of `spectra` that has both planes.
     template <class Transform>

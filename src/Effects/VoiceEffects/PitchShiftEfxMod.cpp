@@ -63,6 +63,9 @@ void CPitchShiftEfxMod::apply() {
     }
 }
 
+// What the graphs have tracked of the voice stays.
+void CPitchShiftEfxMod::clearAudio() { std::ranges::for_each(graphs_, &CVoiceModHandle::ClearAudio); }
+
 HRESULT CPitchShiftEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     if (pull(frames, buffer) != S_OK)
         return E_FAIL;

@@ -23,6 +23,7 @@ private:
     HRESULT offerFormats(EfxFormat proposed, FormatList& list) override;
     HRESULT initialize() override;
     void apply() override;
+    void clearAudio() override;
 
     VoiceSettings voice_;
     std::array<CVoiceModHandle, kSpeakerSlots> graphs_;  ///< by speaker slot

@@ -106,6 +106,11 @@ void CReverbEfxMod::ApplyReverbProperties() {
         chain_->plug.setRoom(room_.room(chain_->plug.sourceFormat().sampleRate));
 }
 
+void CReverbEfxMod::clearAudio() {
+    if (chain_)
+        chain_->plug.clearTail();
+}
+
 // While the game set is selected, the switch that moved last decides. Only real changes count, and a lock is
 // none.
 void CReverbEfxMod::updateSwitch() {
@@ -121,7 +126,7 @@ void CReverbEfxMod::updateSwitch() {
 
 HRESULT CReverbEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     const HRESULT result = pull(frames, buffer);
-    if (FAILED(result) || !running_ || !isPlaybackRate(inFormat_.sampleRate))
+    if (FAILED(result) || !isProcessing())
         return result;
     if (!chain_)
         return E_FAIL;

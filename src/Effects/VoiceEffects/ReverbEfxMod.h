@@ -11,7 +11,8 @@ namespace qvapo {
 
 /// Adds a room's reverb, at 44.1 to 192 kHz. It sums the speakers that both the stream and the endpoint have
 /// into one send, and spreads the reverb's four channels over the same speakers. Above 96 kHz the room is
-/// tuned as for 96 kHz, and so sounds smaller. Switched off, it keeps its tail until it comes on again.
+/// tuned as for 96 kHz, and so sounds smaller. Switched off, it stops at once; switched on again, it starts
+/// from a silent room, since its tail would be of audio that has long gone by.
 class CReverbEfxMod final : public CSettingsEfxMod {
 public:
     /// The control word of the module in a game chain.
@@ -48,6 +49,8 @@ private:
     void apply() override;
     void onChange(const PROPERTYKEY& key, const PROPVARIANT& value) override;
     bool isSwitching() const override { return enable_.pending() != running_; }
+    bool isProcessing() const override { return running_ && isPlaybackRate(inFormat_.sampleRate); }
+    void clearAudio() override;
 
     HRESULT CreateReverbChain(uint32_t sampleRate);
     HRESULT SetFormatsForMask(EfxFormat in, EfxFormat out);

@@ -7,8 +7,8 @@
 
 namespace qvapo {
 
-/// Removes centred vocals from the front pair, for karaoke. It fades in, but stops at once when it is
-/// switched off. Other channels, and a stream without a front pair, pass unchanged.
+/// Removes centred vocals from the front pair, for karaoke. It fades in, also when it comes on again, but
+/// stops at once when it is switched off. Other channels, and a stream without a front pair, pass unchanged.
 class CVocalSuppressorEfxMod final : public CCoreEfxMod {
 public:
     CVocalSuppressorEfxMod();
@@ -17,6 +17,7 @@ private:
     HRESULT reserve() override;
     void configure() override { vocal_suppressor_init(core_, baseRateConfig()); }
     void apply() override;
+    void clearAudio() override { vocal_suppressor_clear_history(core_); }
     void processBlock(const band_table& io) override;
 
     void ClearHistory() { core_ = {}; }

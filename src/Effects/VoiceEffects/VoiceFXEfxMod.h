@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -22,6 +23,7 @@ private:
     HRESULT reserve() override;
     void release() override { cores_.clear(); }
     void apply() override;
+    void clearAudio() override { std::ranges::for_each(cores_, voice_fx_clear_history); }
     void onSpeakerModeChange(uint32_t /*previous*/, uint32_t /*mode*/) override {}  // a voice has one tuning
 
     void restartCores();

@@ -27,6 +27,13 @@ struct Answer {
     bool operator==(const Answer&) const = default;
 };
 
+void PrintTo(const Answer& answer, std::ostream* out) {
+    *out << std::hex << answer.result << std::dec << " {";
+    for (const ModuleId node : answer.supported)
+        *out << ' ' << node;
+    *out << " }";
+}
+
 /// Asks about every id, those of the internal modules too.
 template <class Query>
 Answer askAll(Query query) {
@@ -76,19 +83,42 @@ TEST(EffectNodeInfo, AnswersFromEveryTableButThatOfTheModeEffects) {
     EXPECT_TRUE(ask(model(29), Speakers, eRender, 1).supported.contains(EFXNODE_TAVON3));
 }
 
-TEST(EffectNodeInfo, ReportsWhateverAContainerBuilds) {
+/// The public nodes of the first row that lists the device in each table but the mode slot's, after the
+/// feature mask; the group rules, which leave a container only its first upmixer and bass stage, do not
+/// apply. The upmixers of the local slots count under the public names.
+Nodes offeredTo(const DeviceTriple& device) {
     using enum ContainerKind;
+    Nodes offered;
+    for (const ContainerKind kind : {SFX, GFX, EFX, OSFX, OMFX}) {
+        const auto row = findChainRow(kind, device);
+        if (!row)
+            continue;
+        const auto nodes = FilterEffectNodesByFeatureMask(findChainTemplate(*row).nodes, 0);
+        const bool local = kind == SFX || kind == OSFX;
+        for (const ModuleId node : std::span(nodes).subspan(1, nodes.size() - 2)) {
+            if (node < EFXNODE_TOTAL)
+                offered.insert(node);
+            else if (local && node == EFXMOD_TAVON1_UPMIX)
+                offered.insert(EFXNODE_TAVON1);
+            else if (local && node == EFXMOD_TAVON3_UPMIX)
+                offered.insert(EFXNODE_TAVON3);
+        }
+    }
+    return offered;
+}
+
+TEST(EffectNodeInfo, ReportsTheNodesOfTheDevicesTemplatesAndNothingElse) {
     const auto dolby = installDolbyEncoder(), dts = installDtsEncoder();
     constexpr EndpointFormFactor kFormFactorOf[] = {
         UnknownFormFactor, Speakers, Headphones, SPDIF, Microphone, DigitalAudioDisplayDevice, Headset};
-    for (const ContainerKind kind : {SFX, GFX, EFX, OSFX, OMFX})
+    for (const ContainerKind kind : {ContainerKind::SFX, ContainerKind::GFX, ContainerKind::EFX,
+                                     ContainerKind::OSFX, ContainerKind::OMFX})
         for (const auto& [device, templateId] : chainTable(kind)) {
             const Answer answer =
                 ask(model(device.hwId), kFormFactorOf[device.endptId], eRender, device.configId);
-            const auto nodes = BuildEffectNodeList(kind, device, 0).nodes;
-            for (const ModuleId node : std::span(nodes).subspan(1, nodes.size() - 2))
-                EXPECT_EQ(answer.supported.contains(node), node < EFXNODE_TOTAL)
-                    << node << " in " << templateId;
+            EXPECT_EQ(answer, (Answer{S_OK, offeredTo(device)}))
+                << "hardware " << device.hwId << ", endpoint " << device.endptId << ", config "
+                << device.configId << ", template " << templateId;
         }
 }
 

@@ -211,5 +211,19 @@ TEST(PerEarEq, GivesEachEarItsOwnGainsOnHeadphonesOnly) {
     }
 }
 
+TEST(PerEarEq, ComesBackToHeadphonesWithoutTheMusicThatWentBefore) {
+    // It works only on headphones, so leaving them and coming back switches it off and on again.
+    Chain chain({EFXNODE_ORIM_CHANNEL_GRAPHICEQ}, stereo(48000),
+                {{QVPKEY_ORIM_ChannelGraphicEQ_Enable, true},
+                 {QVPKEY_ORIM_ChannelGraphicEQ_Gain.at<float>(0), 12.0f},
+                 {QVPKEY_ORIM_Speaker_Mode, kSpeakerModeHeadphones}});
+    chain.process(noiseAudio(2, 24000, 0.25));
+    chain.set(QVPKEY_ORIM_Speaker_Mode, kSpeakerModeStereo);
+    chain.process(noiseAudio(2, 4800, 0.25));
+    chain.settle(0.3);
+    chain.set(QVPKEY_ORIM_Speaker_Mode, kSpeakerModeHeadphones);
+    EXPECT_LT(toDb(peak(interleave(chain.process(Audio(2, Signal(4800)))))), -100);
+}
+
 }  // namespace
 }  // namespace qvapo::test

@@ -51,7 +51,8 @@ TEST(LimiterModules, TakeEachChosenChannelOnceAndLeaveTheRest) {
     } cases[] = {
         {kLookAhead, kMaskSurround, 4},
         {kLookAhead, kMask7Point1, 8},
-        {kLookAhead, kMask6Point1, 0},
+        {kLookAhead, kMask6Point1, 7},
+        {kLookAhead, kMask6Point1Side, 7},
         {kLookAhead, kMask5Point1, 2, {{PKEY_QV_SharedEnable, true}}},
         {kPeak, kMaskMono, 1},
         {kPeak, kMaskQuad, 4},

@@ -58,6 +58,48 @@ TEST(FramedRestoration, LiftsOnsetsAtEveryRate) {
         EXPECT_GT(onsetDb(framed(stereo(rate), 100), 60), 1.5) << rate;
 }
 
+TEST(FramedRestoration, HoldsEachBoostAtItsCapAndReleasesItAtItsBandsOwnRate) {
+    // A burst of bass and treble two steps long on the front pair, and a probe at DC and at the Nyquist
+    // frequency in the centre, which does not feed the detector: the low shelf has gain gA^2 at DC and 1 at
+    // the Nyquist frequency, the high shelf 1 and gB. Strength 50 maps to 0.4, 0.054054 of the way from the
+    // second tuning curve to the third, so gA = 4 x 0.158041 dA + 1 and gB = 4 x 0.622824 dB + 1, and the
+    // boosts fall by 0.049131 and 0.176471 of the way each step.
+    constexpr size_t kStep = 128, kQuiet = 400, kBurst = 2;
+    constexpr double kLowDepth = 0.158041, kHighDepth = 0.622824, kLowRelease = 0.049131,
+                     kHighRelease = 0.176471;
+    Audio input(6, Signal((kQuiet + 100) * kStep));
+    const Signal burst = mixed(sine(60, 48000, kBurst * kStep, 0.4), sine(12000, 48000, kBurst * kStep, 0.4));
+    for (const size_t c : {kFrontLeft, kFrontRight})
+        std::ranges::copy(burst, input[c].begin() + kQuiet * kStep);
+    for (size_t i = 0; i < input[kFrontCentre].size(); ++i)
+        input[kFrontCentre][i] = i % 2 == 0 ? 0.1f : 0.0f;
+    const Signal centre = framed(kSurround, 50).processAligned(input)[kFrontCentre];
+
+    const auto probe = [&](int step) {
+        double dc = 0, nyquist = 0;
+        for (size_t i = (kQuiet + step) * kStep; i < (kQuiet + step + 1) * kStep; ++i) {
+            dc += centre[i];
+            nyquist += i % 2 == 0 ? centre[i] : -centre[i];
+        }
+        return std::pair{dc, std::abs(nyquist)};
+    };
+    const auto [dcAtRest, nyquistAtRest] = probe(-10);
+    const auto lowBoost = [&](int step) {
+        return (std::sqrt(probe(step).first / dcAtRest) - 1) / (4 * kLowDepth);
+    };
+    const auto highBoost = [&](int step) {
+        return (probe(step).second / nyquistAtRest - 1) / (4 * kHighDepth);
+    };
+
+    // The low shelf's slow poles smear its DC gain over the frame, so its boost reads some 12% short.
+    EXPECT_NEAR(highBoost(1), 0.5, 0.01);
+    EXPECT_NEAR(lowBoost(2), 0.46, 0.04);
+    // The low level falls slowly, so its boost holds until the burst reaches the older levels five steps on.
+    EXPECT_GT(lowBoost(4), 0.98 * lowBoost(2));
+    EXPECT_NEAR(lowBoost(30) / lowBoost(20), std::pow(1 - kLowRelease, 10), 0.01);
+    EXPECT_NEAR(highBoost(10) / highBoost(5), std::pow(1 - kHighRelease, 5), 0.01);
+}
+
 TEST(FramedRestoration, TakesOnlyPercentagesAsStrengthAndCeiling) {
     const Audio input = noiseAudio(2, 4800, 0.1);
     const auto sound = [&](int32_t strength, int32_t ceiling) {

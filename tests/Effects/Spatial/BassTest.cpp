@@ -244,5 +244,18 @@ TEST(VirtualBass, FadesOutWithoutAClick) {
     EXPECT_NEAR(chain.gainDbAt(50), 0, 0.001);
 }
 
+TEST(VirtualBass, ComesOnAgainInSilenceWithoutTheBassThatWentBefore) {
+    // The management runs throughout, so the module's gate never closes: the core clears on its own.
+    Chain chain = managed(stereo(kRate), {{PKEY_QV_BassMgmt_3, true}});
+    const Audio tone(2, sine(50, kRate, kRate / 2, 0.25));
+    chain.process(tone);
+    chain.set(PKEY_QV_BassMgmt_3, false);
+    chain.process(tone);
+    chain.settle(0.3);
+    chain.set(PKEY_QV_BassMgmt_3, true);
+    // Its filters' guard against denormals, raised by the level control, comes to about -90 dBFS.
+    EXPECT_LT(toDb(peak(interleave(chain.process(Audio(2, Signal(kRate / 4)))))), -85);
+}
+
 }  // namespace
 }  // namespace qvapo::test

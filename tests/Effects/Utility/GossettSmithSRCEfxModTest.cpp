@@ -11,14 +11,20 @@ Chain lowPass(Format format, bool on = true) {
 }
 
 TEST(GossettSmithSRC, IsALinearPhaseLowPassAtEachRate) {
-    for (const auto& [rate, delay, tap] : {std::tuple{44100u, 12u, 0.91296},
-                                           {48000, 10, 0.85278},
-                                           {96000, 18, 0.443005},
-                                           {192000, 32, 0.216361}}) {
+    // The centre tap and its neighbours for each rate. The tables are designed to these shapes, not copied,
+    // so they meet the peaks within 5% and the neighbours, which set the curvature of the main lobe and
+    // with it how far the pass band reaches, within 10%.
+    for (const auto& [rate, delay, tap, neighbour] : {std::tuple{44100u, 12u, 0.91296, 0.03068},
+                                                      {48000, 10, 0.85278, 0.08832},
+                                                      {96000, 18, 0.443005, 0.302906},
+                                                      {192000, 32, 0.216361, 0.0}}) {
         SCOPED_TRACE(rate);
         const Signal h = lowPass(stereo(rate)).impulseResponse(128, 1)[1];
         EXPECT_EQ(h[delay], peak(h));
         EXPECT_NEAR(h[delay], tap, 0.05 * tap);
+        if (neighbour != 0) {
+            EXPECT_NEAR(h[delay - 1], neighbour, 0.1 * neighbour);
+        }
         for (size_t i = 1; i <= delay; ++i)
             EXPECT_NEAR(h[delay - i], h[delay + i], 1e-6);
 

@@ -59,6 +59,22 @@ TEST(FixedBeam, DelayAndSumWeightsSteerTheBeam) {
     EXPECT_NEAR(rmsDb(fixedBeam(file, {delayed(source, 3), source})[1]) - rmsDb(source), -3, 0.3);
 }
 
+TEST(FixedBeam, ComesOnAgainWithoutTheLastHopOfWhatItHeard) {
+    const TempFolder folder;
+    const std::string file = "micbeam\n" + weightBlock("16000", {0.5, 0.5}, {3, 0});
+    Chain chain({EFXNODE_ORIM_MICBEAM}, stereo(kVoiceRate),
+                {{kBeamFormingEnableKey, true},
+                 {PKEY_QV_MicBeam_1, folder.write("beam.txt", file).wstring().c_str()}});
+    const size_t call = chain.callFrames();
+    chain.process(noiseAudio(2, 4 * call, 0.25));
+    chain.set(kBeamFormingEnableKey, false);
+    chain.process(noiseAudio(2, call, 0.25, 2));
+    chain.settle(0.1);
+    chain.set(kBeamFormingEnableKey, true);
+    const Audio output = chain.process(Audio(2, Signal(4 * call)));
+    EXPECT_EQ(peak(interleave(output)), 0);
+}
+
 TEST(FixedBeam, TakesOnlyTheSoundBlocksOfAFile) {
     const std::string halfLeft = weightBlock("16000", {0.5, 0});
     const std::string other = weightBlock("16000", {2, 3});

@@ -129,9 +129,9 @@ TEST_P(NoiseReducer, StartsItsEstimatesAfreshWhenTheSpeakerModeChanges) {
 }
 
 TEST(NoiseReducers, CleanTheChannelsThatTheyCover) {
-    // In the layout with a back centre and sides, the sides have no place in the time-domain core.
+    // The sides of 6.1 take the places of the back pair, so the time-domain core reaches them too.
     const std::tuple<const Reducer&, uint32_t, size_t> cases[] = {
-        {kSpectral, kMaskQuad, 2}, {kTimeDomain, kMask7Point1, 8}, {kTimeDomain, kMask6Point1Side, 5}};
+        {kSpectral, kMaskQuad, 2}, {kTimeDomain, kMask7Point1, 8}, {kTimeDomain, kMask6Point1Side, 7}};
     for (const auto& [reducer, mask, cleaned] : cases) {
         const Format format = layout(mask, kVoiceRate);
         const Audio input = noiseAudio(format.channels, framesIn(2), 0.02);

@@ -32,6 +32,19 @@ TEST(PitchShift, NeutralSettingsOnlyDelayAVoice) {
     }
 }
 
+TEST(PitchShift, ComesOnAgainAtTheSameDelay) {
+    // Its graphs start again from silence, but not from scratch.
+    Chain chain = shifter(mono(48000));
+    const Signal input = saw(48000, 48000);
+    chain.process({input});
+    chain.set(kVoiceEnableKey, false);
+    chain.settle(0.1);
+    chain.set(kVoiceEnableKey, true);
+    const Signal output = steady(chain, input);
+    const Signal expected = tail(delayed(input, 2160), output.size());
+    EXPECT_LT(rmsDb(mixed(output, expected, -1)) - rmsDb(expected), -35);
+}
+
 TEST(PitchShift, SwitchedOffItIsBitExactOneBlockLate) {
     Chain chain({EFXMOD_BUFFERED_PITCHSHIFT}, stereo(48000), {{kVoicePitchFactorKey, 2.0f}});
     const Audio input = noiseAudio(2, 4800);

@@ -93,6 +93,59 @@ TEST(Reverb, TheLateReverbFollowsTheReflectionsByItsOwnDelay) {
     EXPECT_NEAR(onsetOf(wetOf(late, 0.5)[0]), 0.4 * 48000, 9);
 }
 
+/// The wet sound of an impulse on four speakers, through a flat input stage, with one of the two parts muted.
+Audio quadWetWithout(Key<int32_t> muted) {
+    return wetOf({{kReverbRoomHighLevelKey, 0},
+                  {kReverbRoomLowLevelKey, 0},
+                  {kPhysicalSpeakersKey, kMaskQuad},
+                  {muted, kSilent}},
+                 0.05, layout(kMaskQuad, 48000));
+}
+
+/// Whether x is silent from `from` up to `to`, against a level of `level`.
+bool silentBetween(Samples x, size_t from, size_t to, float level) {
+    return peak(x.subspan(from, to - from)) < 1e-6f * std::abs(level);
+}
+
+TEST(Reverb, EachReflectionIsACombWithADelayAndASignOfItsOwn) {
+    // At the defaults the reflections are stretched by 1 + 11 ms / 50 ms = 1.22. Comb i repeats its first
+    // tap, 7 ms (336 samples) after the sound, every 3.651, 3.515, 3.795 or 3.946 ms x 1.22, which is 213.8,
+    // 205.8, 222.2 or 231.1 samples at 48 kHz, truncated and rounded up to a multiple of 8; its second tap
+    // comes 616, 400, 1024 or 1408 samples after the first, later than the repeat.
+    constexpr size_t kFirstTap = 336;
+    const Audio wet = quadWetWithout(kReverbLateLevelKey);
+    for (const auto& [channel, delay, feedback] :
+         {std::tuple{0u, 216u, -0.4}, {1, 208, +0.4}, {2, 224, -0.4}, {3, 232, -0.4}}) {
+        const Samples comb = wet[channel];
+        const float first = comb[kFirstTap];
+        EXPECT_TRUE(silentBetween(comb, 0, kFirstTap, first)) << channel;
+        EXPECT_TRUE(silentBetween(comb, kFirstTap + 1, kFirstTap + delay, first)) << channel;
+        EXPECT_NEAR(comb[kFirstTap + delay] / first, feedback, 1e-4) << channel;
+    }
+}
+
+TEST(Reverb, TheLateReverbOpensWithTwoTapsOfTheDelayLineOnEachLineOfTheTank) {
+    // Line k takes its taps from the late delay line (fed by the reflections' first taps, one sample late
+    // through the unmodulated vibrato) 11 ms plus (0, 2.449), (0.839, 2.299), (4.864, 9.637) or
+    // (5.624, 9.170) ms back: 528 and 648, 568 and 640, 768 and 992, 800 and 968 samples at 48 kHz, truncated
+    // and rounded up to a multiple of 8. With full diffusion and size the first tap's sign is +, -, +, - and
+    // the second's -, +, +, -. The diffuser passes the first sample alone, for 337 samples.
+    constexpr size_t kLine = 336 + 1;
+    const Audio wet = quadWetWithout(kReverbReflectionsLevelKey);
+    const float level = wet[0][kLine + 528];
+    for (const auto& [channel, first, second, firstSign, secondSign] :
+         {std::tuple{0u, 528u, 648u, +1.0f, -1.0f},
+          {1, 568, 640, -1, +1},
+          {2, 768, 992, +1, +1},
+          {3, 800, 968, -1, -1}}) {
+        const Samples line = wet[channel];
+        EXPECT_TRUE(silentBetween(line, 0, kLine + first, level)) << channel;
+        EXPECT_NEAR(line[kLine + first], firstSign * level, 1e-6) << channel;
+        EXPECT_TRUE(silentBetween(line, kLine + first + 1, kLine + second, level)) << channel;
+        EXPECT_NEAR(line[kLine + second], secondSign * level, 1e-6) << channel;
+    }
+}
+
 TEST(Reverb, DecaysInTheTimeAskedFor) {
     struct Case {
         uint32_t rate;
@@ -202,6 +255,7 @@ TEST(Reverb, ReachesTheSpeakersThatStreamAndEndpointShare) {
              Case{surround, {{kPhysicalSpeakersKey, kMaskStereo}}, 0x3},
              {surround, {{kPhysicalSpeakersKey, kMask5Point1}}, 0x37},
              {surround, {{kPhysicalSpeakersKey, kMask5Point1Side}}, 0x37},
+             {layout(kMask6Point1, 48000), {{kPhysicalSpeakersKey, kMask6Point1Side}}, 0x77},
              {surround, {{PKEY_QV_SurroundHeadphone, kMask5Point1Side}}, 0x37},
              {surround, {{kPhysicalSpeakersKey, kMask5Point1}, {PKEY_QV_SharedEnable, true}}, 0x3},
              {surround, {{kPhysicalSpeakersKey, kMask5Point1}, {PKEY_QV_SurroundHeadphone, kMaskQuad}}, 0x33},
@@ -257,6 +311,25 @@ TEST(Reverb, TheGameSetsSwitchDecidesUntilItsOwnReallyChanges) {
         EXPECT_EQ(wetChannels(chain) != 0, on) << ++step;
         chain.relock();
         EXPECT_EQ(wetChannels(chain) != 0, on) << step << " after a lock";
+    }
+}
+
+TEST(Reverb, ComesOnAgainWithoutTheTailOfWhatPlayedBefore) {
+    // Through its own switch, and through the game set's.
+    for (const auto& [settings, key] : std::vector<std::pair<Settings, PROPERTYKEY>>{
+             {{}, kReverbEnableKey},
+             {{{kGameSetKey, true}, {kReverbGameEnableKey, true}}, kReverbGameEnableKey},
+         }) {
+        Chain chain = reverb(settings);
+        const size_t call = chain.callFrames();
+        chain.process({noise(24000, 0.5), noise(24000, 0.5, 2)});
+        ASSERT_GT(peak(chain.process({Signal(call), Signal(call)})[0]), 0.01) << "no tail to begin with";
+        chain.set({{key, false}});
+        chain.process({Signal(4800), Signal(4800)});
+        chain.set({{key, true}});
+        const Signal output = interleave(chain.process({Signal(24000), Signal(24000)}));
+        EXPECT_LT(peak(tail(output, output.size() - 2 * call)), fromDb(-90));
+        EXPECT_NE(wetChannels(chain), 0u) << "it must be on again";
     }
 }
 

@@ -47,12 +47,20 @@ TEST(VocalSuppressor, LeavesTheSideSignalInOppositePhase) {
 }
 
 TEST(VocalSuppressor, FadesTheCentreOutLinearlyOverTheRampTime) {
+    // The first time, and each time that it comes on again.
     const Signal input = sine(1000, 48000, 9600);
-    const Signal output = suppressor(stereo(48000)).process({input, input})[0];
-    for (const size_t at : {480, 1200, 2400, 3600, 4560, 4848}) {
-        EXPECT_NEAR(std::abs(tone(slice(output, at - 48, 96), 1000, 48000)), std::max(0.0, 1 - at / 4800.0),
-                    0.01)
-            << at;
+    Chain chain = suppressor(stereo(48000));
+    for (const size_t start : {0u, chain.callFrames()}) {
+        const Signal output = chain.process({input, input})[0];
+        for (const size_t at : {480, 1200, 2400, 3600, 4560, 4848}) {
+            EXPECT_NEAR(std::abs(tone(slice(output, start + at - 48, 96), 1000, 48000)),
+                        std::max(0.0, 1 - at / 4800.0), 0.01)
+                << at << " frames after a switch-on at " << start;
+        }
+        // A switch takes effect with the second call after it.
+        chain.set(kVocalSuppressorEnableKey, false);
+        chain.settle(0.02);
+        chain.set(kVocalSuppressorEnableKey, true);
     }
 }
 

@@ -13,6 +13,7 @@ namespace qvapo::test {
 struct Recording {
     Audio audio;
     bool available = true;
+    bool silent = false;  ///< the loudspeakers play silence meanwhile, and the recording goes on unheard
     size_t flushes = 0;
     uint32_t longestRead = 0;
     uint32_t readOffsetMs = 0;
@@ -36,7 +37,7 @@ public:
         for (size_t c = 0; c < channels.size(); ++c) {
             const Signal& samples = recording_->audio[c % recording_->audio.size()];
             for (size_t i = 0, at = position_ % samples.size(); i < frames; ++i) {
-                channels[c][i] = samples[at];
+                channels[c][i] = recording_->silent ? 0.0f : samples[at];
                 at = at + 1 == samples.size() ? 0 : at + 1;
             }
         }

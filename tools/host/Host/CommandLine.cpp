@@ -89,7 +89,8 @@ void describeRun(CLI::App& command, Job& job, Texts& texts) {
                   "Stored before initialisation; overrides --settings");
     addRepeatable(command, "--settings", texts.settingsFiles, "FILE",
                   "One KEY=TYPE:VALUE a line; # starts a comment");
-    addRepeatable(command, "--at", texts.changes, "SECONDS:KEY=TYPE:VALUE", "Changed while running");
+    addRepeatable(command, "--at", texts.changes, "SECONDS:KEY=TYPE:VALUE",
+                  "Changed while running; SECONDS:relock unlocks and locks again, as a restart does");
     command.add_option("--loopback", texts.loopback, "What the render endpoint plays meanwhile")
         ->type_name("REF.wav");
     command.add_option("--dll", texts.dll, "Windows build: take the container from this DLL")
@@ -110,8 +111,8 @@ void complete(Job& job, const Texts& texts) {
     for (const std::string& file : texts.settingsFiles)
         std::ranges::move(readSettingsFile(pathOf(file)), std::back_inserter(job.settings));
     std::ranges::transform(texts.settings, std::back_inserter(job.settings), parseSetting);
-    std::ranges::transform(texts.changes, std::back_inserter(job.changes), parseTimedSetting);
-    std::ranges::stable_sort(job.changes, {}, &TimedProperty::seconds);
+    std::ranges::transform(texts.changes, std::back_inserter(job.changes), parseTimedChange);
+    std::ranges::stable_sort(job.changes, {}, &TimedChange::seconds);
 }
 
 }  // namespace

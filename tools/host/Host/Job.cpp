@@ -70,9 +70,7 @@ Connection connectionFor(const Job& job, const Format& input) {
     return connection;
 }
 
-void start(engine::Stream& stream, const Connection& connection) {
-    if (const HRESULT result = stream.initialize(); FAILED(result))
-        fail("the container cannot be initialised (", engine::resultToString(result), ")");
+void lock(engine::Stream& stream, const Connection& connection) {
     if (stream.negotiate(connection.input, connection.output) != S_OK)
         fail("the chain refuses the format: ", describe(connection.input), " in; ",
              describe(connection.output), " out");
@@ -82,8 +80,29 @@ void start(engine::Stream& stream, const Connection& connection) {
              engine::resultToString(result), ")");
 }
 
+void start(engine::Stream& stream, const Connection& connection) {
+    if (const HRESULT result = stream.initialize(); FAILED(result))
+        fail("the container cannot be initialised (", engine::resultToString(result), ")");
+    lock(stream, connection);
+}
+
+/// As the engine restarts a stream: the container is unlocked, the formats are checked again, and it is
+/// locked again for them.
+void relock(engine::Stream& stream, const Connection& connection) {
+    if (const HRESULT result = stream.unlock(); FAILED(result))
+        fail("the chain cannot be unlocked (", engine::resultToString(result), ")");
+    lock(stream, connection);
+}
+
+void change(engine::Stream& stream, const Connection& connection, const TimedChange& change) {
+    if (change.property)
+        stream.set(change.property->key, change.property->value);
+    else
+        relock(stream, connection);
+}
+
 /// Like the engine, this makes every call equally long; the last one is filled up with silence.
-Timing pump(engine::Stream& stream, const Connection& connection, std::span<const TimedProperty> changes,
+Timing pump(engine::Stream& stream, const Connection& connection, std::span<const TimedChange> changes,
             WaveInput& input, WaveOutput& output, std::optional<Playback>& playback) {
     std::vector<float> source(size_t{connection.callFrames} * connection.input.channels);
     std::vector<float> target(size_t{connection.callFrames} * connection.output.channels);
@@ -91,7 +110,7 @@ Timing pump(engine::Stream& stream, const Connection& connection, std::span<cons
     for (uint64_t framesDone = 0; !input.atEnd();) {
         for (; !changes.empty() && changes.front().seconds <= timing.audio.count();
              changes = changes.subspan(1))
-            stream.set(changes.front().property.key, changes.front().property.value);
+            change(stream, connection, changes.front());
 
         if (playback)
             playback->accompany(stream.endpoint(), connection.callFrames, connection.input.sampleRate);

@@ -20,7 +20,7 @@ struct Job {
     uint32_t outChannels = 0;                ///< 0: as the input
     uint32_t callFrames = 0;                 ///< 0: 10 ms
     std::vector<engine::Property> settings;  ///< a later value replaces an earlier one
-    std::vector<TimedProperty> changes;      ///< in the order of their times
+    std::vector<TimedChange> changes;        ///< in the order of their times
 };
 
 /// Writes the output file and describes the run on `report`. On any error it throws, and the output

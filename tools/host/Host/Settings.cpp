@@ -119,14 +119,16 @@ engine::Property parseSetting(std::string_view text) {
     return {parseKey(key, type), std::move(parsed)};
 }
 
-TimedProperty parseTimedSetting(std::string_view text) {
-    const auto [time, setting] = splitAt(':', text);
-    if (!setting || time.find('=') != std::string_view::npos)
-        fail("'", text, "' is not of the form SECONDS:KEY=TYPE:VALUE");
+TimedChange parseTimedChange(std::string_view text) {
+    const auto [time, change] = splitAt(':', text);
+    if (!change || time.find('=') != std::string_view::npos)
+        fail("'", text, "' is not of the form SECONDS:KEY=TYPE:VALUE or SECONDS:relock");
     const auto seconds = parseNumber<double>(time, "time in seconds");
     if (seconds < 0)
         fail("the time ", time, " lies before the start");
-    return {seconds, parseSetting(*setting)};
+    if (trimmed(*change) == "relock")
+        return {seconds};
+    return {seconds, parseSetting(*change)};
 }
 
 std::vector<engine::Property> readSettingsFile(const std::filesystem::path& path) {

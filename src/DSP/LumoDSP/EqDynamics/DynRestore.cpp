@@ -244,6 +244,12 @@ void dyn_restore_init(dyn_restore_state& state, const core_config& config) {
     dsp_ramp_reset(state.frontBandGain);
 }
 
+void dyn_restore_clear_history(dyn_restore_state& state) {
+    state.biquadStates = {};
+    state.tiltStates = {};
+    state.low.filter = state.high.filter = {};
+}
+
 core_status dyn_restore_set_param(dyn_restore_state& state, uint32_t index, float value) {
     switch (index) {
         case DYN_RESTORE_ENABLE: return store_param(state.pending.enable, value, kUnitRange);

@@ -85,6 +85,10 @@ struct dyn_restore_state {
 /// strength to its default. Histories are kept, so that a running stream can change its layout.
 void dyn_restore_init(dyn_restore_state& state, const core_config& config);
 
+/// Sets the filters' histories, and those of the detectors' band filters, to silence. What the detection
+/// has learned of the levels, and the shelves' state, are kept.
+void dyn_restore_clear_history(dyn_restore_state& state);
+
 core_status dyn_restore_set_param(dyn_restore_state& state, uint32_t index, float value);
 
 /// Processes one block. Positions that lack an input or an output are skipped.

@@ -349,6 +349,8 @@ void eq_process(eq_state& state, const band_table& io) {
     advanceGlide(state);
 }
 
+void eq_clear_history(eq_state& state) { state.history = {}; }
+
 void eq_flush_denormals(eq_state& state) {
     const auto flushed = [](float x) { return std::abs(x) < std::numeric_limits<float>::min() ? 0.0f : x; };
     for (dsp_biquad_state& s : state.history)

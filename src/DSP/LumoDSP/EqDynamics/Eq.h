@@ -101,6 +101,10 @@ core_status eq_set_param(eq_state& state, uint32_t index, float value);
 /// Equalises one block. Positions that lack an input or an output are skipped.
 void eq_process(eq_state& state, const band_table& io);
 
+/// Sets every section's history to 0, so that what played before is not heard again. Designs, gains and
+/// glides are kept.
+void eq_clear_history(eq_state& state);
+
 /// Sets denormal history to 0. Only a section that glides through silence can leave any.
 void eq_flush_denormals(eq_state& state);
 

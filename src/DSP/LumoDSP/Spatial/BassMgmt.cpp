@@ -59,6 +59,11 @@ void bass_mgmt_apply(bass_mgmt_state& s) {
     s.sumGains[kLowFrequency] = toLfe && !s.lowpassOn ? 1.0f : fullLevel ? kFullLevelLfeGain : kLfeGain;
 }
 
+/// Once switched off, the virtual bass stays in until it has faded.
+bool isVirtualBassRunning(const bass_mgmt_state& s) {
+    return isOn(s, BASS_MGMT_VIRTUAL_ENABLE) || s.virtualBlocksLeft > 0 || s.virtualBass.isAudible();
+}
+
 /// Returns whether the filters were designed anew.
 bool takePendingParameters(bass_mgmt_state& s) {
     if (s.pending == s.live)
@@ -67,6 +72,9 @@ bool takePendingParameters(bass_mgmt_state& s) {
                                        BASS_MGMT_VIRTUAL_LEVEL, BASS_MGMT_VIRTUAL_HZ};
     const bool redesign =
         std::ranges::any_of(kDesignInputs, [&](size_t i) { return s.pending[i] != s.live[i]; });
+    // The virtual bass stands still while it is off and has faded; it holds what played before that.
+    if (s.pending[BASS_MGMT_VIRTUAL_ENABLE] != 0 && !isVirtualBassRunning(s))
+        s.virtualBass.clearHistory();
     s.live = s.pending;
     if (redesign)
         bass_mgmt_design(s);
@@ -111,10 +119,8 @@ void playBassOnFrontPair(bass_mgmt_state& s, const band_table& io, const float* 
     for (float* front : {left, right})
         dsp_multiply_add_scalar(front, front, bass, kBassOutputGain, s.blockFrames);
 
-    // Once switched off it stays in until it has faded.
-    const bool gliding = s.virtualBlocksLeft > 0;
-    if (isOn(s, BASS_MGMT_VIRTUAL_ENABLE) || gliding || s.virtualBass.isAudible())
-        s.virtualBass.process(left, right, s.blockFrames, gliding);
+    if (isVirtualBassRunning(s))
+        s.virtualBass.process(left, right, s.blockFrames, s.virtualBlocksLeft > 0);
 }
 
 void passUpperBands(const bass_mgmt_state& s, const band_table& io) {
@@ -169,6 +175,12 @@ void bass_mgmt_init(bass_mgmt_state& state, const core_config& config) {
         state.virtualBass.finishGlide();
     state.virtualBlocksLeft = state.crossoverBlocksLeft = 0;
     bass_mgmt_apply(state);
+}
+
+void bass_mgmt_clear_history(bass_mgmt_state& state) {
+    state.highpassStates = {};
+    state.lowpassStates = {};
+    state.virtualBass.clearHistory();
 }
 
 core_status bass_mgmt_set_param(bass_mgmt_state& state, uint32_t index, float value) {

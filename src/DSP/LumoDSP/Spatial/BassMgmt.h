@@ -53,6 +53,10 @@ struct bass_mgmt_state {
 /// filter histories are kept, so that a running stream can change its layout.
 void bass_mgmt_init(bass_mgmt_state& state, const core_config& config);
 
+/// Sets every filter history to silence, so that what played before is not heard again. Designs, glides,
+/// switches and the virtual bass's level control are kept.
+void bass_mgmt_clear_history(bass_mgmt_state& state);
+
 core_status bass_mgmt_set_param(bass_mgmt_state& state, uint32_t index, float value);
 
 /// One block. Absent channels are skipped.

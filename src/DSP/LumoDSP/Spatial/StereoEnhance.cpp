@@ -102,6 +102,13 @@ void stereo_enhance_init(stereo_enhance_state& state, const core_config& config)
               state.params.begin() + STEREO_ENHANCE_HF_BOOST);
 }
 
+void stereo_enhance_clear_history(stereo_enhance_state& state) {
+    state.widening = {};
+    state.binaural = {};
+    for (dsp_delay_line& line : state.delay)
+        dsp_delay_line_clear(line);
+}
+
 core_status stereo_enhance_set_param(stereo_enhance_state& state, uint32_t index, float value) {
     return index < state.params.size() ? store_param(state.params[index], value, kStereoEnhanceRange)
                                        : CORE_BAD_INDEX;

@@ -48,6 +48,9 @@ struct stereo_enhance_state {
 /// The switch and the filter histories are kept.
 void stereo_enhance_init(stereo_enhance_state& state, const core_config& config);
 
+/// Sets the filter histories and the cross-feed delay to silence. The levels and the switch are kept.
+void stereo_enhance_clear_history(stereo_enhance_state& state);
+
 /// Takes effect at the next block.
 core_status stereo_enhance_set_param(stereo_enhance_state& state, uint32_t index, float value);
 

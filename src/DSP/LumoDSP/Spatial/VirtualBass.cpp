@@ -60,6 +60,12 @@ void VirtualBass::init(float sampleRate) {
     levelControl_ = {.attack = 66.66667f / sampleRate, .release = 6.6666665f / sampleRate};
 }
 
+void VirtualBass::clearHistory() {
+    bassStates_ = {};
+    harmonicsStates_ = {};
+    frontStates_ = {};
+}
+
 void VirtualBass::design(bool on, float frequencyHz, float level, float glide) {
     drive_ = driveAt(frequencyHz);
     bassLowpass_.aimAtLowpass(

@@ -24,6 +24,9 @@ public:
     /// Whether the current coefficients change the sound.
     bool isAudible() const { return frontHighpass_.current != kPassThrough; }
 
+    /// Sets the filters' histories to silence; the designs and the level control are kept.
+    void clearHistory();
+
     /// One block, in place.
     void process(float* left, float* right, size_t n, bool gliding);
 

@@ -63,6 +63,8 @@ void gs_src_init(GsSrcState& state, uint32_t fixedFrames, const GsSrcConfig& con
     interpolateFilter(state);
 }
 
+void gs_src_clear_history(GsSrcState& state) { state.rings = {}; }
+
 void gs_src_push_input(GsSrcState& state, const band_table& io, uint32_t frames) {
     for (uint32_t done = 0; done < frames;) {
         const uint32_t run = std::min(frames - done, kRingFrames - state.writeCursor);

@@ -64,6 +64,10 @@ struct GsSrcState {
 /// Starts a stream from silence. `fixedFrames` is the count that the mode fixes. Neither rate may be 0.
 void gs_src_init(GsSrcState& state, uint32_t fixedFrames, const GsSrcConfig& config);
 
+/// Silence in place of the input that the filter still spans. The read and write positions are kept, so
+/// the delay stays as it was.
+void gs_src_clear_history(GsSrcState& state);
+
 /// From `io.in`. Here and below, a channel without a buffer is skipped.
 void gs_src_push_input(GsSrcState& state, const band_table& io, uint32_t frames);
 

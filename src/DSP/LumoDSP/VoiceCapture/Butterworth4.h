@@ -24,6 +24,8 @@ public:
             dsp_design_butterworth4_lowpass(coefs_, dsp_radians_per_sample(hz, sampleRate));
     }
 
+    void clearHistory() { state_ = {}; }
+
     void process(float* out, const float* in, size_t n) {
         dsp_biquad_cascade2_process(out, in, coefs_, state_, n);
     }

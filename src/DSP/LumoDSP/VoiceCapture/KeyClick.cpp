@@ -135,6 +135,15 @@ void keyclick_ns_init(KeyClickState& state, const core_config& config) {
     state.ducker.high.recoveryStep = kHighRecoveryPerSecond / static_cast<float>(config.sampleRate);
 }
 
+void keyclick_ns_clear_history(KeyClickState& state) {
+    state.pitchLowPass.clearHistory();
+    state.pitchWhitener.clearHistory();
+    state.previousPitchError = {};
+    state.whitener.clearHistory();
+    state.delayLine = {};
+    state.crossover.clearHistory();
+}
+
 core_status keyclick_ns_set_param(KeyClickState& state, uint32_t index, float value) {
     return store_param(state.pending, index, value, kRanges);
 }

@@ -62,6 +62,9 @@ struct KeyClickState {
 /// Starts afresh, switched off. Of `config` only the sample rate matters.
 void keyclick_ns_init(KeyClickState& state, const core_config& config);
 
+/// Silences the delay and the filters' histories; the levels and the ducking stay.
+void keyclick_ns_clear_history(KeyClickState& state);
+
 /// Takes effect with the next block.
 core_status keyclick_ns_set_param(KeyClickState& state, uint32_t index, float value);
 

@@ -83,6 +83,9 @@ public:
         return error;
     }
 
+    /// The next block is predicted as if silence came before it.
+    void clearHistory() { history_.fill(0); }
+
 private:
     std::array<float, Order> history_{};
 };

@@ -34,6 +34,14 @@ void micbeam_init(MicBeamState& state, const core_config& config, const MicBeamP
     istft_init(state.synthesis, nullptr, {params.fftSize});
 }
 
+void micbeam_clear_history(MicBeamState& state) {
+    for (MicBeamState::Microphone& microphone : state.microphones) {
+        microphone.gathered.fill(0);
+        microphone.previousHop.fill(0);
+    }
+    state.beam.fill(0);
+}
+
 core_status micbeam_set_param(MicBeamState& state, uint32_t index, float value) {
     return index == MICBEAM_ENABLE ? store_param(state.pendingEnable, value, kUnitRange) : CORE_BAD_INDEX;
 }

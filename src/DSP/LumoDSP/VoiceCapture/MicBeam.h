@@ -52,6 +52,9 @@ struct MicBeamState {
 /// Starts afresh, switched off.
 void micbeam_init(MicBeamState& state, const core_config& config, const MicBeamParams& params);
 
+/// Silences the hops in hand, of the microphones and of the beam.
+void micbeam_clear_history(MicBeamState& state);
+
 /// Takes effect with the next block. Any value below 1 is off.
 core_status micbeam_set_param(MicBeamState& state, uint32_t index, float value);
 

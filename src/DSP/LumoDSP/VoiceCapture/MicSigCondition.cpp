@@ -90,6 +90,14 @@ void mic_sig_condition_init(MicSigConditionState& state, const core_config& conf
         designFor(state, index);
 }
 
+void mic_sig_condition_clear_history(MicSigConditionState& state) {
+    for (auto& channel : state.channels) {
+        channel.highPass1.clearHistory();
+        channel.highPass2.clearHistory();
+        channel.lowPass.clearHistory();
+    }
+}
+
 core_status mic_sig_condition_set_param(MicSigConditionState& state, uint32_t index, float value) {
     return store_param(state.pending, index, value, kRanges);
 }

@@ -44,6 +44,9 @@ struct MicSigConditionState {
 /// Starts afresh with the default parameters.
 void mic_sig_condition_init(MicSigConditionState& state, const core_config& config);
 
+/// Silences the filters' histories; the gains, and a calibration under way, stay.
+void mic_sig_condition_clear_history(MicSigConditionState& state);
+
 /// Takes effect with the next block.
 core_status mic_sig_condition_set_param(MicSigConditionState& state, uint32_t index, float value);
 

@@ -33,6 +33,14 @@ core_status td_noise_reduction_set_param(TdNoiseReductionState& state, uint32_t 
     return status;
 }
 
+void td_noise_reduction_clear_history(TdNoiseReductionState& state) {
+    for (auto& channel : state.channels) {
+        channel.history.fill(0);
+        channel.overlap.fill(0);
+        channel.samples.fill(0);
+    }
+}
+
 void td_noise_reduction_process(TdNoiseReductionState& state, const band_table& io) {
     const uint32_t n = state.blockFrames;
     NoiseReductionState& first = state.channels[0].reducer;

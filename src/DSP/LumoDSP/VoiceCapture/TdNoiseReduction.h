@@ -41,6 +41,9 @@ void td_noise_reduction_init(TdNoiseReductionState& state, const core_config& co
 /// The parameters are those of the spectral core, for all channels alike.
 core_status td_noise_reduction_set_param(TdNoiseReductionState& state, uint32_t index, float value);
 
+/// Silences the audio that it holds, the frame in hand and the overlaps; the noise estimates stay.
+void td_noise_reduction_clear_history(TdNoiseReductionState& state);
+
 /// One block of the layout's channels, skipping absent ones. Silences the upper bands, which it cannot
 /// clean. Switched off, it copies everything, without the delay.
 void td_noise_reduction_process(TdNoiseReductionState& state, const band_table& io);

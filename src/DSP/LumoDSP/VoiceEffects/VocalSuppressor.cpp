@@ -53,6 +53,15 @@ void advanceRamp(VocalSuppressorState& state) {
     }
 }
 
+/// The plain mix at once, from which a suppression fades in.
+void settleUnsuppressed(VocalSuppressorState& state) {
+    state.active = false;
+    vocal_suppressor_setup_ramp(state);
+    state.rampBlocksLeft = 0;
+    for (auto& output : state.outputs)
+        output.current = output.target;
+}
+
 }  // namespace
 
 void vocal_suppressor_init(VocalSuppressorState& state, const core_config& format,
@@ -61,12 +70,14 @@ void vocal_suppressor_init(VocalSuppressorState& state, const core_config& forma
     state.sampleRate = format.sampleRate;
     state.blockFrames = std::min(format.blockFrames, kVocalSuppressorBlock);
     state.readLevel = readLevel;
-    state.active = false;
     vocal_suppressor_apply_params(state, kEveryParam);
-    vocal_suppressor_setup_ramp(state);
-    state.rampBlocksLeft = 0;
-    for (auto& output : state.outputs)
-        output.current = output.target;
+    settleUnsuppressed(state);
+}
+
+void vocal_suppressor_clear_history(VocalSuppressorState& state) {
+    state.highPass.history = {};
+    state.lowPass.history = {};
+    settleUnsuppressed(state);
 }
 
 core_status vocal_suppressor_set_param(VocalSuppressorState& state, uint32_t index, float value) {

@@ -71,6 +71,10 @@ struct VocalSuppressorState {
 void vocal_suppressor_init(VocalSuppressorState& state, const core_config& format,
                            vocal_level_callback readLevel = nullptr);
 
+/// For a switch-on after a pause in the calls: silences the filters' histories, and has the suppression
+/// fade in again from the plain mix, as it did the first time.
+void vocal_suppressor_clear_history(VocalSuppressorState& state);
+
 /// Takes effect with the next block.
 core_status vocal_suppressor_set_param(VocalSuppressorState& state, uint32_t index, float value);
 

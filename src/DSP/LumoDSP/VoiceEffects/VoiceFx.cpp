@@ -104,6 +104,11 @@ void voice_fx_init_state(VoiceFxState& state, const core_config& format, uint32_
     voice_fx_update_params(state);
 }
 
+void voice_fx_clear_history(VoiceFxState& state) {
+    state.analysisRing.fill(0);
+    state.synthesisRing.fill(0);
+}
+
 core_status voice_fx_set_param(VoiceFxState& state, uint32_t index, float value) {
     return voice_fx_store_param(state, index, value);
 }

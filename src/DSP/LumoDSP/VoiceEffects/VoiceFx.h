@@ -123,6 +123,9 @@ struct VoiceFxState {
 /// Starts afresh, switched off and with neutral parameters. The block of `format` should be one hop.
 void voice_fx_init(VoiceFxState& state, const core_config& format, const VoiceFxConfig& config);
 
+/// Silences the frames in hand, of the input and of the output; what it knows of the pitch stays.
+void voice_fx_clear_history(VoiceFxState& state);
+
 /// Takes effect with the next hop.
 core_status voice_fx_set_param(VoiceFxState& state, uint32_t index, float value);
 

@@ -206,6 +206,17 @@ HRESULT CAECEfxMod::ApplyPendingChanges() {
     return result;
 }
 
+// The echo paths stay: they are right again once the echo is back at its place.
+void CAECEfxMod::clearAudio() {
+    if (!engine_)
+        return;
+    aec_clear_history(engine_->core);
+    engine_->captureDelay.clear();
+    engine_->others.clear();
+    for (Engine::Channel& channel : engine_->channels)
+        channel.overlap.fill(0);
+}
+
 HRESULT CAECEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     const HRESULT result = pull(frames, buffer);
     if (FAILED(result) || !active() || !engine_)

@@ -165,7 +165,7 @@ bool CAudioPlugin::IsBlocked() {
 }
 
 void CAudioPlugin::Reset() {
-    if (resettingDownstream_)
+    if (visitingDownstream_)
         return;
     for (const auto& port : outputs_) {
         port->DiscardFrame();
@@ -177,9 +177,21 @@ void CAudioPlugin::Reset() {
         port->rewind();
     }
     OnReset();
-    resettingDownstream_ = true;
-    std::ranges::for_each(outputs_, &CAudioOutputPort::ResetDownstream);
-    resettingDownstream_ = false;
+    visitDownstream(&CAudioPlugin::Reset);
+}
+
+void CAudioPlugin::ClearAudio() {
+    if (visitingDownstream_)
+        return;
+    OnClearAudio();
+    visitDownstream(&CAudioPlugin::ClearAudio);
+}
+
+void CAudioPlugin::visitDownstream(void (CAudioPlugin::*visit)()) {
+    visitingDownstream_ = true;
+    for (const auto& port : outputs_)
+        port->VisitDownstream(visit);
+    visitingDownstream_ = false;
 }
 
 void CAudioPlugin::UpdateFormats() {

@@ -70,6 +70,10 @@ public:
     void Reset();
     void RequestReset() { resetRequested_ = true; }
 
+    /// Of this plug-in and all downstream: silences the audio that each holds, for a graph that comes on
+    /// again after a pause. Unlike a reset it keeps the timing, and what each has learned of the signal.
+    void ClearAudio();
+
     void UpdateFormats();
 
     /// Whether an input has no new frame, or an output's last one is still needed.
@@ -107,6 +111,7 @@ protected:
     virtual PluginStatus ProcessPriming() { return PluginStatus::Ok; }
 
     virtual void OnReset() {}
+    virtual void OnClearAudio() {}
 
     /// A format or a connection has changed; each port's format tells what.
     virtual void OnInputFormatChanged() {}
@@ -140,6 +145,9 @@ private:
     PluginStatus processOnce();
     bool acquireOutputFrames();
 
+    /// Calls `visit` on the plug-ins downstream, unless this one is already among those visited.
+    void visitDownstream(void (CAudioPlugin::*visit)());
+
     SharedServices services_;
     std::string name_;
     uint32_t pluginId_;
@@ -147,7 +155,7 @@ private:
 
     bool stepsDownstream_ = true;
     bool runningDownstream_ = false;
-    bool resettingDownstream_ = false;
+    bool visitingDownstream_ = false;
     bool resetRequested_ = false;
     bool priming_ = false;
 

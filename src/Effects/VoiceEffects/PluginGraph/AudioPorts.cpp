@@ -189,9 +189,9 @@ void CAudioOutputPort::RunDownstream(bool priming) const {
         input->owner().Step(priming);
 }
 
-void CAudioOutputPort::ResetDownstream() const {
+void CAudioOutputPort::VisitDownstream(void (CAudioPlugin::*visit)()) const {
     for (const CAudioInputPort* input : inputs_)
-        input->owner().Reset();
+        (input->owner().*visit)();
 }
 
 uint32_t CAudioOutputPort::FillFromRing(CSampleRingBuffer& ring) {

@@ -120,7 +120,8 @@ public:
     void ApplyFrameCount() { format_.applyBlockFrames(); }
 
     void RunDownstream(bool priming) const;
-    void ResetDownstream() const;
+    /// Calls `visit` on the owner of each input that the port feeds.
+    void VisitDownstream(void (CAudioPlugin::*visit)()) const;
 
     /// Fills the held frame from a ring and publishes it: the reverse of DrainToRing().
     uint32_t FillFromRing(CSampleRingBuffer& ring);

@@ -75,6 +75,7 @@ private:
 
     PluginStatus Process() override;
     void OnReset() override;
+    void OnClearAudio() override { fifo_.Silence(); }
     void OnInputFormatChanged() override;
     void OnOutputFormatChanged() override;
 

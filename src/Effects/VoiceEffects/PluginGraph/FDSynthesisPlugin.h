@@ -32,6 +32,7 @@ public:
 private:
     PluginStatus Process() override;
     void OnReset() override;
+    void OnClearAudio() override { fifo_.Silence(); }
     void OnInputFormatChanged() override;
 
     void restartFifo();

@@ -79,6 +79,12 @@ public:
     void ReleaseGraph();
     void Process(const float* in, float* out);
 
+    /// Silences the audio in the graph; see CAudioPlugin::ClearAudio().
+    void ClearAudio() {
+        if (manager_)
+            manager_->ClearAudio();
+    }
+
     float GetParam(uint32_t param) const;
     void SetParam(uint32_t param, float value);
 

@@ -34,6 +34,9 @@ public:
     /// Takes effect with the next block, by a cross-fade unless that is the first.
     void setRoom(const ReverbRoom& room);
 
+    /// Silences the tail at once, as if it had rung out. The room and a running cross-fade of it stay.
+    void clearTail() { engine_.Clear(); }
+
 private:
     StreamStatus stepUp();
     StreamStatus stepDown();

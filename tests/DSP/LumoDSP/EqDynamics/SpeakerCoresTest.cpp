@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "DSP/LumoDSP/EqDynamics/SpeakerEq.h"
 #include "DSP/LumoDSP/EqDynamics/Vantrix.h"
 #include "Support/Meters.h"
+#include "Support/Signals.h"
 
 namespace qvapo::test {
 namespace {
@@ -50,6 +52,38 @@ TEST(DynRestoreCore, FourthRootIsExactWhereItsPiecesMeet) {
     for (const float x : {0.1f, 1.9f, 20.0f, 131.0f}) {
         EXPECT_NEAR(dyn_restore_fourth_root(x), std::pow(x, 0.25), 1e-5) << x;
         EXPECT_NEAR(dyn_restore_fourth_root(std::nextafter(x, 0.0f)), std::pow(x, 0.25), 1e-4) << x;
+    }
+}
+
+TEST(DynRestoreCore, AnOnsetRaisesEachBoostToHalfAndItFallsBackByItsBandsOwnRelease) {
+    // Strength 0.65 maps to 0.58, 0.54054 of the way from the second tuning row to the third: the low
+    // band releases 0.049618 + 0.54054 (0.040618 - 0.049618) = 0.044753 of the way each cycle, the high
+    // band 0.182323 + 0.54054 (0.074062 - 0.182323) = 0.12380.
+    constexpr double kLowRelease = 0.044753, kHighRelease = 0.12380;
+    constexpr size_t kCycle = 128;
+    dyn_restore_state core;
+    dyn_restore_init(core, {.outLayout = DSP_LAYOUT_STEREO, .sampleRate = 48000, .blockFrames = kCycle});
+    dyn_restore_set_param(core, DYN_RESTORE_ENABLE, 1);
+
+    // Silence, a loud chord of bass and treble, and silence again.
+    const Signal burst = mixed(sine(60, 48000, 8 * kCycle, 0.4), sine(12000, 48000, 8 * kCycle, 0.4));
+    const Signal input = joined(joined(Signal(40 * kCycle), burst), Signal(60 * kCycle));
+    std::vector<std::pair<float, float>> boosts;
+    Signal left(kCycle), right(kCycle);
+    for (size_t first = 0; first < input.size(); first += kCycle) {
+        std::copy_n(input.begin() + first, kCycle, left.begin());
+        right = left;
+        dyn_restore_process(core, {.in = {left.data(), right.data()}, .out = {left.data(), right.data()}});
+        boosts.emplace_back(core.low.boost, core.high.boost);
+    }
+
+    // The detection asks for more than the cap.
+    EXPECT_EQ(std::ranges::max(boosts, {}, &std::pair<float, float>::first).first, 0.5f);
+    EXPECT_EQ(std::ranges::max(boosts, {}, &std::pair<float, float>::second).second, 0.5f);
+    // Long after the chord nothing is detected, and each boost falls by its own share a cycle.
+    for (size_t cycle = 70; cycle + 1 < boosts.size(); ++cycle) {
+        EXPECT_NEAR(boosts[cycle + 1].first / boosts[cycle].first, 1 - kLowRelease, 1e-5) << cycle;
+        EXPECT_NEAR(boosts[cycle + 1].second / boosts[cycle].second, 1 - kHighRelease, 1e-5) << cycle;
     }
 }
 

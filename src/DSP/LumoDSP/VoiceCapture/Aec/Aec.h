@@ -19,6 +19,10 @@ const dsp_window& aec_output_window(uint32_t fftSize);
 /// microphones until AEC_MODE changes, whatever that was set to before.
 void aec_init(AecState& state, const core_config& format, const aec_config& config);
 
+/// Silences the audio that it holds: the delayed references and the frames in hand. The echo paths, the
+/// levels and the noise estimates stay, and so do the delays.
+void aec_clear_history(AecState& state);
+
 /// Takes effect with the next block.
 core_status aec_set_param(AecState& state, uint32_t index, float value);
 

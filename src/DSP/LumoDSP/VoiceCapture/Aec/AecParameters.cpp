@@ -199,6 +199,20 @@ void aec_init(AecState& state, const core_config& format, const aec_config& conf
     state.mode = AecMode::Passing;
 }
 
+void aec_clear_history(AecState& state) {
+    for (AecReference& reference : state.references) {
+        reference.delayMemory.fill(0);
+        reference.analysisMemory.fill(0);
+    }
+    for (AecMicrophone& microphone : state.microphones) {
+        microphone.recentMemory.fill(0);
+        microphone.analysisMemory.fill(0);
+        microphone.synthesis.overlap.fill(0);
+        microphone.cleaned.fill(0);
+        microphone.outputMemory.fill(0);
+    }
+}
+
 core_status aec_set_param(AecState& state, uint32_t index, float value) {
     return store_param(state.pending, index, value, kRanges);
 }

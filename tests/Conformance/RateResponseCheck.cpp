@@ -1,0 +1,141 @@
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <sstream>
+
+#include "Conformance/Checks.h"
+#include "Container/Identifiers.h"
+#include "Module/Keys/CommonKeys.h"
+
+// An equaliser's bands are set in Hz, so its response must not move with the stream's rate, nor when a
+// band split hands it the lowest band at the base rate.
+
+namespace qvapo::test {
+namespace {
+
+using testing::AssertionFailure;
+using testing::AssertionResult;
+using testing::AssertionSuccess;
+
+constexpr double kToleranceDb = 0.5;
+
+/// Tones a third of an octave apart, up to 20 kHz, each on an even number of Hz: over a measured
+/// half-second every one lies in a bin of its own, where a Hann window gives the others nothing.
+std::vector<double> toneHz() {
+    std::vector<double> hz;
+    for (double f = 25.0; f < 20000.0; f *= std::cbrt(2.0))
+        hz.push_back(2.0 * std::round(f / 2.0));
+    return hz;
+}
+
+constexpr double kToneAmplitude = 0.02;  // some 22 dB below full scale together
+constexpr double kSettleSeconds = 2.0;   // the restorers' level trackers come to rest
+constexpr double kMeasuredSeconds = 0.5;
+
+/// The same steady sum of tones in every channel, whatever the rate. Nothing in it changes, so that a
+/// restorer, which answers onsets, shows its settled response to this level.
+Audio tones(const Format& format, double seconds) {
+    const auto frames = static_cast<size_t>(seconds * format.sampleRate);
+    Signal sum(frames);
+    const std::vector<double> hz = toneHz();
+    for (size_t k = 0; k < hz.size(); ++k) {
+        const double phase = std::numbers::pi * k * k / hz.size();  // spreads the peaks of the sum
+        const Signal tone = sine(hz[k], format.sampleRate, frames, kToneAmplitude, phase);
+        for (size_t i = 0; i < frames; ++i)
+            sum[i] += tone[i];
+    }
+    return Audio(format.channels, sum);
+}
+
+/// Gain in dB of each tone, channel after channel.
+using Response = std::vector<double>;
+
+enum class Section { None, Splitting, PassingOn };
+
+struct Setup {
+    uint32_t rate;
+    Section section = Section::None;
+};
+
+std::ostream& operator<<(std::ostream& stream, const Setup& setup) {
+    constexpr const char* kNames[] = {"", " in a band section", " in a band section without upper bands"};
+    return stream << setup.rate << " Hz" << kNames[static_cast<int>(setup.section)];
+}
+
+Response responseOf(const Row& row, const Setup& setup) {
+    Row at = row;
+    at.formats = {layout(row.formats.input.channelMask, setup.rate),
+                  layout(row.formats.output.channelMask, setup.rate)};
+    if (setup.section != Section::None) {
+        at.modules.insert(at.modules.begin(), EFXNODE_ORIM_BANDSPLIT);
+        at.modules.push_back(EFXNODE_ORIM_BANDCOMBINE);
+    }
+    if (setup.section == Section::PassingOn)
+        at.on.push_back({QVPKEY_High_Band_Process_Enabled, false});
+    RowChain chain(at);
+    const Audio output = chain->process(tones(at.formats.input, kSettleSeconds + kMeasuredSeconds));
+    const auto measured = static_cast<size_t>(kMeasuredSeconds * setup.rate);
+
+    Response response;
+    for (const Signal& channel : output) {
+        const Signal end = tail(channel, measured);
+        for (const double hz : toneHz())
+            response.push_back(toneDb(end, hz, setup.rate) - toDb(kToneAmplitude));
+    }
+    return response;
+}
+
+/// On a whole stream a core designs for the stream's rate, and the designs of the equaliser core do not
+/// keep their shape in Hz near the top of the band: its high shelf's corner moves by a constant in radians,
+/// and widths stop at a quarter of the rate. There, only what lies well below both is compared.
+constexpr double kWholeStreamTopHz = 1000.0;
+
+/// Compares the response of each tone below `topHz` and writes a line for the first that differs.
+void compare(const Response& response, const Setup& setup, const Response& expected, const Setup& reference,
+             double topHz, std::ostream& faults) {
+    const std::vector<double> hz = toneHz();
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const double f = hz[i % hz.size()];
+        if (f < topHz && std::abs(response[i] - expected[i]) > kToleranceDb) {
+            faults << setup << ": " << response[i] << " dB at " << f << " Hz in channel " << i / hz.size()
+                   << ", against " << expected[i] << " dB at " << reference << "\n";
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+AssertionResult respondsAlikeAtEveryRate(const Row& row) {
+    if (row.equalisesAt.empty())
+        return AssertionSuccess() << "neither equalises nor restores";
+
+    std::map<uint32_t, Response> wholeStream;  // by rate
+    for (const uint32_t rate : row.equalisesAt)
+        wholeStream[rate] = responseOf(row, {rate});
+    const Setup reference{48000};
+    const Response& expected = wholeStream.at(reference.rate);
+    if (std::ranges::none_of(expected, [](double db) { return std::abs(db) > 1.0; }))
+        return AssertionFailure() << "at " << reference << " the response is flat";
+
+    std::ostringstream faults;
+    for (const auto& [rate, response] : wholeStream)
+        compare(response, {rate}, expected, reference, kWholeStreamTopHz, faults);
+
+    // A section hands its modules the lowest band at the base rate, where they must sound as they do on a
+    // whole stream of that rate, up to 20 kHz. Without upper bands it passes the whole stream on.
+    for (const uint32_t rate : kBandSectionRates) {
+        const Setup base{rate % 44100 == 0 ? 44100u : 48000u};
+        compare(responseOf(row, {rate, Section::Splitting}), {rate, Section::Splitting},
+                wholeStream.at(base.rate), base, 20000.0, faults);
+        if (rate > base.rate && wholeStream.contains(rate))
+            compare(responseOf(row, {rate, Section::PassingOn}), {rate, Section::PassingOn},
+                    wholeStream.at(rate), {rate}, 20000.0, faults);
+    }
+    if (faults.str().empty())
+        return AssertionSuccess();
+    return AssertionFailure() << faults.str();
+}
+
+}  // namespace qvapo::test
