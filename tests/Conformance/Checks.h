@@ -40,6 +40,10 @@ testing::AssertionResult respondsAlikeAtEveryRate(const Row& row);
 /// of what it heard before: from the switch-on, the output is what it makes of silence alone.
 testing::AssertionResult comesOnWithoutOldAudio(const Row& row);
 
+/// On every layout of four to eight channels that it takes, every output channel has one lag against its
+/// own input. A row whose layout changes, or that mixes channels, passes by itself.
+testing::AssertionResult keepsEveryChannelInStep(const Row& row);
+
 /// The keys for which the row's modules register, without those that only bypass the chain.
 std::vector<PROPERTYKEY> registeredKeys(const Row& row);
 

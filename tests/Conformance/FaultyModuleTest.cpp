@@ -1,5 +1,7 @@
 // The checks are only worth something if they can fail: each meets the fault that it is there to find.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -12,6 +14,7 @@ namespace {
 constexpr KeyFamily kKeys{"{FA017E00-0000-0000-0000-000000000000}"};
 constexpr auto kEnable = kKeys.at<bool>(0);
 constexpr auto kGain = kKeys.at<float>(1);
+constexpr uint32_t kBlockFrames = 32;
 
 enum class Fault {
     None,
@@ -23,6 +26,7 @@ enum class Fault {
     Races,
     MissesSpeakers,
     DesignsForTheStreamRate,
+    DelaysOneChannel,
 };
 
 constexpr double kCornerHz = 1000;
@@ -31,7 +35,7 @@ constexpr double kCornerHz = 1000;
 class CFaultyEfxMod final : public CCoreEfxMod {
 public:
     explicit CFaultyEfxMod(Fault fault)
-        : CCoreEfxMod({.blockSize = 32, .formats = Formats::PlanarFloat}), fault_(fault) {
+        : CCoreEfxMod({.blockSize = kBlockFrames, .formats = Formats::PlanarFloat}), fault_(fault) {
         bindEnable(kEnable);
         bind(gain_);
     }
@@ -70,6 +74,8 @@ private:
             for (uint32_t i = 0; i < blockSize_ && io.in[p]; ++i)
                 io.out[p][i] = history_[p] = pole_ * history_[p] + (1 - pole_) * checkedGain_ * io.in[p][i];
         }
+        if (fault_ == Fault::DelaysOneChannel)
+            std::swap_ranges(io.out[0], io.out[0] + blockSize_, held_.begin());
     }
 
     const Fault fault_;
@@ -77,6 +83,7 @@ private:
     float checkedGain_ = 0, pole_ = 0;
     std::array<float, kChannelPositions> history_{};
     Signal scratch_;
+    std::array<float, kBlockFrames> held_{};  ///< a block of the first channel
 };
 
 Row rowWith(Fault fault, Sound sound = Sound::Audible) {
@@ -104,6 +111,7 @@ TEST(ConformanceChecks, EachPassesASoundModuleAndFindsItsFault) {
         {survivesEveryValue, rowWith(Fault::TakesAnyGain)},
         {reachesEverySpeaker, rowWith(Fault::MissesSpeakers)},
         {respondsAlikeAtEveryRate, rowWith(Fault::DesignsForTheStreamRate)},
+        {keepsEveryChannelInStep, rowWith(Fault::DelaysOneChannel)},
     };
     for (const auto& c : cases) {
         const auto& [check, faultyRow] = c;

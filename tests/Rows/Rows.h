@@ -80,6 +80,10 @@ struct Row {
     /// Only for the few modules whose class comment says that they allocate while processing.
     bool allocates = false;
 
+    /// Added to `on` where the checks compare the channels of one stream: takes back what the row sets on
+    /// purpose for some speakers alone, such as a calibrator's distance delays.
+    Settings inStep;
+
     /// For a chain whose modules have rows of their own: the checks that go through every key take only
     /// the switches that this row sets.
     bool switchesOnly = false;

@@ -81,11 +81,29 @@ double correlation(Samples a, Samples b) {
     return dot(a, b) / (length * rms(a.first(length)) * rms(b.first(length)));
 }
 
+std::vector<double> crossCorrelation(Samples output, Samples input, size_t maxLag) {
+    // Every lag at once: the transform of the correlation is that of the output times the conjugate of
+    // that of the input, and zeros up to the sum of their lengths keep the lags from wrapping round.
+    std::vector<Complex> product(std::bit_ceil(output.size() + input.size()));
+    std::vector<Complex> in(product.size());
+    std::ranges::copy(output, product.begin());
+    std::ranges::copy(input, in.begin());
+    fft(product);
+    fft(in);
+    for (size_t k = 0; k < product.size(); ++k)
+        product[k] = std::conj(product[k] * std::conj(in[k]));
+    fft(product);  // the conjugate of the inverse transform, times its length; the real part is the same
+
+    std::vector<double> strength(std::min(maxLag + 1, output.size()));
+    for (size_t lag = 0; lag < strength.size(); ++lag)
+        strength[lag] = product[lag].real() / product.size();
+    return strength;
+}
+
 size_t delayOf(Samples output, Samples input, size_t maxLag) {
-    std::vector<double> strength;
-    for (size_t lag = 0; lag <= maxLag && lag < output.size(); ++lag)
-        strength.push_back(std::abs(dot(output.subspan(lag), input)));
-    return std::ranges::max_element(strength) - strength.begin();
+    const std::vector<double> strength = crossCorrelation(output, input, maxLag);
+    const auto magnitude = [](double value) { return std::abs(value); };
+    return std::ranges::max_element(strength, {}, magnitude) - strength.begin();
 }
 
 Complex tone(Samples x, double hz, double sampleRate) {

@@ -24,6 +24,9 @@ double maxDifference(Samples a, Samples b);
 /// The normalised correlation of two signals at lag 0, from -1 to 1.
 double correlation(Samples a, Samples b);
 
+/// The sum of output[lag + i] x input[i] for each lag from 0 to `maxLag`, through the transform.
+std::vector<double> crossCorrelation(Samples output, Samples input, size_t maxLag);
+
 /// The lag, up to `maxLag`, at which `output` correlates most strongly with `input`.
 size_t delayOf(Samples output, Samples input, size_t maxLag);
 

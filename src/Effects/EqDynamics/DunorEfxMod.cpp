@@ -45,7 +45,7 @@ bool CDunorEfxMod::isProcessing() const { return active() && isPlaybackRate(inFo
 
 void CDunorEfxMod::processBlock(std::span<float* const> channels) {
     _AUDIOBUFFER block{.frames = blockSize_};
-    std::copy_n(channels.begin(), std::min<size_t>(channels.size(), kChannels), block.channels.begin());
+    std::copy_n(channels.begin(), std::min(channels.size(), block.channels.size()), block.channels.begin());
     plug_.Read(block);
 }
 

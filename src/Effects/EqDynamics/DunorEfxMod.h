@@ -5,8 +5,8 @@
 
 namespace qvapo {
 
-/// Levels the front pair, or a mono stream, with the AGC compressor. Other speakers are neither levelled
-/// nor delayed.
+/// Levels the front pair, or a mono stream, with the AGC compressor. Other speakers are not levelled, but
+/// delayed along with the pair, so that every channel keeps in step with the look-ahead.
 class CDunorEfxMod final : public CLookAheadEfxMod {
 public:
     CDunorEfxMod();

@@ -21,7 +21,7 @@ void CGossettSmithSRCEfxMod::configure() {
                  .table = gs_src_table_for(inFormat_.sampleRate),
                  .inputRate = inFormat_.sampleRate,
                  .outputRate = outFormat_.sampleRate,
-                 .channels = 2});
+                 .channels = kChannelPositions});
 }
 
 bool CGossettSmithSRCEfxMod::isProcessing() const {

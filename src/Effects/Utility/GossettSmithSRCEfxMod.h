@@ -5,8 +5,9 @@
 
 namespace qvapo {
 
-/// Runs the first two channels through the rate converter. Its two rates are equal here, which leaves
-/// just the converter's low-pass. Streams outside 44.1 to 192 kHz pass untouched.
+/// Runs every channel through the rate converter. Its two rates are equal here, which leaves just the
+/// converter's low-pass and its delay of half the filter, alike for all speakers. Streams outside 44.1 to
+/// 192 kHz pass untouched.
 class CGossettSmithSRCEfxMod final : public CCoreEfxMod {
 public:
     CGossettSmithSRCEfxMod();

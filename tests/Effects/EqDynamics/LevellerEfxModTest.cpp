@@ -63,21 +63,21 @@ TEST(AgcModule, CompressesAboveItsThresholdByTheLouderChannel) {
     }
 }
 
-TEST(AgcModule, DelaysTheFrontPairOrAMonoChannelAndNothingElse) {
+TEST(AgcModule, LevelsTheFrontPairOrAMonoChannelAndDelaysEveryChannelAlike) {
     const struct {
         uint32_t mask, rate;
         size_t delay;
     } cases[] = {{kMaskStereo, 48000, 959},
                  {kMaskMono, 44100, 881},
                  {kMask5Point1, 48000, 959},
+                 {kMask7Point1, 48000, 959},
                  {kMaskStereo, 96000, 959}};
     for (const auto& c : cases) {
         const Audio input = noiseAudio(std::popcount(c.mask), 14400, 1e-4);
         const Audio output =
             Chain({kAgc}, layout(c.mask, c.rate), {{QVPKEY_Dunor_Enable, true}}).processAligned(input);
         for (size_t channel = 0; channel < input.size(); ++channel) {
-            const Signal expected =
-                channel < 2 ? scaled(delayed(input[channel], c.delay), fromDb(22)) : input[channel];
+            const Signal expected = scaled(delayed(input[channel], c.delay), channel < 2 ? fromDb(22) : 1.0);
             EXPECT_LT(maxDifference(tail(output[channel], 9600), tail(expected, 9600)), 1e-6)
                 << c.mask << " at " << c.rate << ", " << channel;
         }

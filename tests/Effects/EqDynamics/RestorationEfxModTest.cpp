@@ -34,13 +34,13 @@ void expectShelves(Chain& chain, size_t channel, double lowDb, double midDb, dou
         EXPECT_NEAR(chain.gainDbAt(hz, channel, channel), db, 0.1) << hz << " Hz in channel " << channel;
 }
 
-TEST(FramedRestoration, ShelvesAllButTheLfeAndDelaysOnlyTheFronts) {
+TEST(FramedRestoration, ShelvesAllButTheLfeAndDelaysEverySpeakerByAStep) {
     Chain chain = framed(kSurround, 100);
     const Audio input = noiseAudio(6, 9600, 0.1);
     const Audio output = chain.processAligned(input);
-    EXPECT_EQ(output[kLowFrequency], input[kLowFrequency]);
+    EXPECT_EQ(output[kLowFrequency], delayed(input[kLowFrequency], 128));
     for (size_t c = 0; c < input.size(); ++c)
-        EXPECT_EQ(delayOf(output[c], input[c], 256), c <= kFrontCentre ? 128u : 0u) << c;
+        EXPECT_EQ(delayOf(output[c], input[c], 256), 128u) << c;
 
     // Neither of these feeds the detector, and at rest the overlapping frames add up to the input.
     expectShelves(chain, kBackLeft, 4.64, 0.80, 5.05);

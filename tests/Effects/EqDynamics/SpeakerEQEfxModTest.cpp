@@ -52,11 +52,11 @@ private:
     int files_ = 0;
 };
 
-TEST_F(SpeakerEq, WithoutAFileOnlyDelaysTheFrontPair) {
-    const Audio input = noiseAudio(6, 4800);
-    const Audio output = enabled(layout(kMask5Point1, 48000)).processAligned(input);
+TEST_F(SpeakerEq, WithoutAFileOnlyDelaysEverySpeakerAlike) {
+    const Audio input = noiseAudio(8, 4800);
+    const Audio output = enabled(layout(kMask7Point1, 48000)).processAligned(input);
     for (size_t c = 0; c < input.size(); ++c)
-        EXPECT_LT(maxDifference(output[c], delayed(input[c], c < 2 ? 512 : 0)), 1e-5) << c;
+        EXPECT_LT(maxDifference(output[c], delayed(input[c], 512)), 1e-5) << c;
 }
 
 TEST_F(SpeakerEq, EqualsDirectConvolutionAtEverySizeOnARunningStream) {
@@ -123,6 +123,17 @@ TEST_F(SpeakerEq, DelaysTheUpperBandWithoutFilteringIt) {
     const Signal response = chain.impulseResponse(4096)[0];
     EXPECT_NEAR(responseDbAt(slice(response, 1024, 512), 1000, 96000), toDb(0.5), 0.05);
     EXPECT_NEAR(responseDbAt(slice(response, 1536, 512), 40000, 96000), 0, 0.05);
+}
+
+TEST_F(SpeakerEq, HoldsTheOtherSpeakersBackInEveryBandAsLongAsTheFrontPair) {
+    Chain chain({EFXNODE_ORIM_BANDSPLIT, EFXNODE_ORIM_SPEAKEREQ, EFXNODE_ORIM_BANDCOMBINE},
+                layout(kMask5Point1, 96000),
+                {{PKEY_QV_SpeakerEQ_1, true}, {pathKey(0), file(responseBlock(48000, 1024, {{1.0f}}))}});
+    const Signal front = chain.impulseResponse(4096, kFrontLeft)[kFrontLeft];
+    EXPECT_LT(peak(slice(front, 0, 1000)), 1e-4);  // held back by the correction
+    EXPECT_NEAR(responseDbAt(front, 1000, 96000), 0, 0.05);
+    for (const size_t speaker : {kFrontCentre, kBackLeft})
+        EXPECT_LT(maxDifference(chain.impulseResponse(4096, speaker)[speaker], front), 1e-4) << speaker;
 }
 
 TEST_F(SpeakerEq, NeverHearsHalfATableWhileReloadsAreRacing) {

@@ -38,11 +38,12 @@ TEST(GossettSmithSRC, IsALinearPhaseLowPassAtEachRate) {
     EXPECT_LT(lowPass(stereo(192000)).gainDbAt(25000), -20);
 }
 
-TEST(GossettSmithSRC, LeavesOtherChannelsAndRatesAlone) {
-    const Audio input = noiseAudio(3, 4800);
+TEST(GossettSmithSRC, FiltersEveryChannelAlikeAndLeavesOtherRatesAlone) {
+    Audio input = noiseAudio(3, 4800);
+    input[2] = input[0];
     const Audio output = lowPass(layout(kMask3Point0, 48000)).processAligned(input);
     EXPECT_NE(output[0], input[0]);
-    EXPECT_EQ(output[2], input[2]);
+    EXPECT_EQ(output[2], output[0]);
     EXPECT_EQ(lowPass(layout(kMask3Point0, 32000)).processAligned(input), input);
     EXPECT_EQ(lowPass(layout(kMask3Point0, 48000), false).processAligned(input), input);
 }

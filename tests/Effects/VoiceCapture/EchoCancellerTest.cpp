@@ -81,13 +81,17 @@ TEST(EchoCanceller, TheVariantGoesByTheDelayThatItIsGiven) {
     EXPECT_LT(residualDb({{kAecSearchKey, 1.0f}}), -17);
 }
 
-TEST(EchoCanceller, WithoutAReferenceItOnlyDelays) {
-    const Signal input = played(1);
-    for (const auto& [captureDelayMs, more] : {std::pair{0.0f, 0}, {20.0f, 320}, {-5.0f, 0}, {1e9f, 0}}) {
-        Chain chain({EFXNODE_TOLVA_AEC}, mono(kVoiceRate),
-                    linearOnly({{kAecCaptureDelayKey, captureDelayMs}}));
-        EXPECT_LT(maxDifference(chain.processAligned({input})[0], delayed(input, kDelay + more)), 1e-4)
-            << captureDelayMs;
+TEST(EchoCanceller, WithoutAReferenceItOnlyDelaysEveryMicrophoneAlike) {
+    for (const uint32_t mask : {kMaskMono, kMaskQuad}) {
+        const Audio input = noiseAudio(std::popcount(mask), framesIn(1), 0.1);
+        for (const auto& [captureDelayMs, more] : {std::pair{0.0f, 0}, {20.0f, 320}, {-5.0f, 0}, {1e9f, 0}}) {
+            Chain chain({EFXNODE_TOLVA_AEC}, layout(mask, kVoiceRate),
+                        linearOnly({{kAecCaptureDelayKey, captureDelayMs}}));
+            const Audio output = chain.processAligned(input);
+            for (size_t c = 0; c < input.size(); ++c)
+                EXPECT_LT(maxDifference(output[c], delayed(input[c], kDelay + more)), 1e-4)
+                    << mask << ", " << captureDelayMs << " ms, channel " << c;
+        }
     }
 }
 

@@ -30,6 +30,12 @@ constexpr float kRestingSample = 1e-12f;
 
 constexpr size_t kChunkFrames = 128;
 
+constexpr auto kUnityGains = [] {
+    std::array<float, kChunkFrames> gains{};
+    gains.fill(1.0f);
+    return gains;
+}();
+
 uint32_t roundToEven(float frames) { return static_cast<uint32_t>(std::lrint(frames)); }
 
 }  // namespace
@@ -84,6 +90,8 @@ void CPlugAGCCompressor::SetDelayTime(float seconds) {
 void CPlugAGCCompressor::clearDelay() {
     for (Channel& channel : channels_)
         channel.line.clear();
+    for (DelayLine& line : followers_)
+        line.clear();
 }
 
 StreamStatus CPlugAGCCompressor::Read(_AUDIOBUFFER& buffer) {
@@ -113,6 +121,7 @@ void CPlugAGCCompressor::ResetState() {
     savedDelay_ = roundToEven(kLookAheadSeconds * rate_);
     taps_ = {.first = savedDelay_, .second = savedDelay_};
     channels_ = {};
+    followers_ = {};
     gains_ = {};
 }
 
@@ -166,7 +175,11 @@ void CPlugAGCCompressor::ProcessBlock(const _AUDIOBUFFER& buffer) {
         smooth(control);
         for (size_t c = 0; c < channelCount; ++c) {
             if (buffer.channels[c])
-                delayAndScale(channels_[c], buffer.channels[c] + first, control);
+                delayAndScale(channels_[c].line, buffer.channels[c] + first, control);
+        }
+        for (size_t f = 0; f < kMaxFollowers; ++f) {
+            if (float* const samples = buffer.channels[kMaxChannels + f])
+                delayAndScale(followers_[f], samples + first, std::span(kUnityGains).first(control.size()));
         }
         for (size_t i = 0; i < control.size() && taps_.step != 0.0f; ++i)
             taps_.advance();
@@ -222,9 +235,9 @@ void CPlugAGCCompressor::smooth(std::span<float> gains) {
 }
 
 /// The newest sample counts as tap 1, so a tap of d delays by d - 1 frames.
-void CPlugAGCCompressor::delayAndScale(Channel& channel, float* samples, std::span<const float> gains) const {
-    auto& data = channel.line.data;
-    size_t position = channel.line.position;
+void CPlugAGCCompressor::delayAndScale(DelayLine& line, float* samples, std::span<const float> gains) const {
+    auto& data = line.data;
+    size_t position = line.position;
     const auto store = [&](float x) {
         data[position] = x;
         position = position + 1 < kLineFrames ? position + 1 : 0;
@@ -244,7 +257,7 @@ void CPlugAGCCompressor::delayAndScale(Channel& channel, float* samples, std::sp
         store(samples[i]);
         samples[i] = at(tap) * gains[i];
     }
-    channel.line.position = position;
+    line.position = position;
 }
 
 }  // namespace qvapo

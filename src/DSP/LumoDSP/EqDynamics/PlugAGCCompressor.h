@@ -20,7 +20,9 @@ class CPlugAGCCompressor final : public CPlug {
 public:
     explicit CPlugAGCCompressor(CStreamingSource& upstream);
 
-    /// Reads from upstream and levels slots 0 and 1 in place. A null slot is skipped.
+    /// Reads from upstream and levels slots 0 and 1 in place. The slots after them, up to the eighth, hold
+    /// the stream's other channels: they are delayed as the levelled pair is, so that all stay in step, but
+    /// not levelled. A null slot is skipped.
     StreamStatus Read(_AUDIOBUFFER& buffer) override;
 
     /// Off, the plug glides to unity gain and to its shortest delay; on again, it takes both back.
@@ -45,7 +47,10 @@ public:
 
 private:
     static constexpr uint32_t kMaxChannels = 2;
+    static constexpr size_t kMaxFollowers = 6;
     static constexpr size_t kLineFrames = 2400;
+
+    using DelayLine = CDelayBuffer<float, kLineFrames>;
 
     /// A first-order high-pass: y = b (x - x1) - a y1.
     struct HighPass {
@@ -54,7 +59,7 @@ private:
     };
 
     struct Channel {
-        CDelayBuffer<float, kLineFrames> line;
+        DelayLine line;
         float x1 = 0.0f;
         float y1 = 0.0f;
         float power = 0.0f;
@@ -93,7 +98,7 @@ private:
     void detect(Channel& channel, const float* samples, std::span<float> powers) const;
     void compress(std::span<float> powersToGains) const;
     void smooth(std::span<float> gains);
-    void delayAndScale(Channel& channel, float* samples, std::span<const float> gains) const;
+    void delayAndScale(DelayLine& line, float* samples, std::span<const float> gains) const;
 
     bool enabled_ = true;
     float rate_ = 0.0f;
@@ -111,6 +116,7 @@ private:
     float fadeStep_ = 0.0f;
 
     std::array<Channel, kMaxChannels> channels_;
+    std::array<DelayLine, kMaxFollowers> followers_;
     Taps taps_;
     Gains gains_;
 };

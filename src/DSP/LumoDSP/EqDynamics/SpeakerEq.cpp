@@ -12,6 +12,7 @@ void forgetAudio(speaker_eq_state& s) {
     for (speaker_eq_state::channel& channel : s.channels)
         channel.input = channel.history = channel.output = {};
     s.workRe = s.workIm = {};
+    s.otherDelayStorage = {};
     s.bandDelayStorage = {};
 }
 
@@ -61,6 +62,8 @@ void speaker_eq_init(speaker_eq_state& state, const core_config& config, const s
     state.channels[1].blockCounter = state.blocksPerHop - 1;
 
     const uint32_t mainDelay = hop - (1 - state.inversePhase) * config.blockFrames;
+    for (size_t i = 0; i < state.otherDelay.size(); ++i)
+        dsp_delay_line_init(state.otherDelay[i], state.otherDelayStorage[i].data(), mainDelay);
     for (size_t i = 0; i < state.bandDelay.size(); ++i)
         dsp_delay_line_init(state.bandDelay[i], state.bandDelayStorage[i].data(),
                             mainDelay + kExtraBandDelay);
@@ -88,6 +91,18 @@ void speaker_eq_process(speaker_eq_state& state, const band_table& io) {
             convolve(state, c, io.out[c], io.in[c]);
         else
             dsp_buffer_scale(io.out[c], io.in[c], state.bypassGain, state.blockFrames);
+    }
+
+    dsp_delay_line* const bandLines = on ? state.bandDelay.data() : nullptr;
+    for (size_t c = kSpeakerEqChannels; c < kChannelPositions; ++c) {
+        if (!io.in[c] || !io.out[c])
+            continue;
+        if (on)
+            dsp_delay_line_process(io.out[c], io.in[c], state.otherDelay[c - kSpeakerEqChannels],
+                                   state.blockFrames);
+        else if (io.out[c] != io.in[c])
+            dsp_buffer_copy(io.out[c], io.in[c], state.blockFrames);
+        dsp_route_channel_gain_delay(io, c, 1.0f, 0.0f, bandLines, state.blockFrames);
     }
 }
 

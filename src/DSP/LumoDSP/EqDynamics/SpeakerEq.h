@@ -25,6 +25,7 @@ struct speaker_eq_filters {
 };
 
 /// Corrects the front pair by overlap-save convolution, which is exact for responses of up to N/2 + 1 taps.
+/// While on, it delays the other positions as much as the pair, so that every speaker stays in step.
 ///
 /// The delay is a hop (N/2) less one block. With four blocks to a hop it is a whole hop: each block then
 /// does one of the four transforms, which evens out the load.
@@ -64,8 +65,13 @@ struct speaker_eq_state {
     Hop workRe{};
     Hop workIm{};
 
-    std::array<dsp_delay_line, kSpeakerEqChannels * kUpperBands> bandDelay{};
-    std::array<std::array<float, kLongestBandDelay>, kSpeakerEqChannels * kUpperBands> bandDelayStorage{};
+    /// The main band of the positions after the pair.
+    std::array<dsp_delay_line, kChannelPositions - kSpeakerEqChannels> otherDelay{};
+    std::array<Hop, kChannelPositions - kSpeakerEqChannels> otherDelayStorage{};
+
+    /// The upper bands of every position.
+    std::array<dsp_delay_line, kChannelPositions * kUpperBands> bandDelay{};
+    std::array<std::array<float, kLongestBandDelay>, kChannelPositions * kUpperBands> bandDelayStorage{};
 };
 
 /// Takes the block length from `config`. Buffered audio is kept, so that a running stream can change filters.
@@ -73,7 +79,7 @@ void speaker_eq_init(speaker_eq_state& state, const core_config& config, const s
 
 core_status speaker_eq_set_param(speaker_eq_state& state, uint32_t index, float value);
 
-/// Processes one block of positions 0 and 1, and delays their upper bands.
+/// Processes one block of positions 0 and 1; delays their upper bands, and while on the other positions.
 void speaker_eq_process(speaker_eq_state& state, const band_table& io);
 
 }  // namespace qvapo

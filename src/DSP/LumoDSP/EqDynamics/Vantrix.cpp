@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "DSP/Primitives/Hsp/HspSystem.h"
+#include "DSP/Primitives/Kernels.h"
 
 namespace qvapo {
 namespace {
@@ -154,6 +155,7 @@ void CVantrix::reset() {
     }
     smoothedLowLevel_ = 0.0f;
     fronts_ = {};
+    heldBack_ = {};
     designFrontShelves();
     for (CHspIIR2State& filter : outputEq_)
         filter.clearHistory();
@@ -187,6 +189,10 @@ void CVantrix::ProcessBlock(const _AUDIOBUFFER& buffer) {
             ProcessChannel(centre + first, fronts_[kFrontCentre]);
         else
             fronts_[kFrontCentre].input = fronts_[kFrontCentre].tail = {};
+        for (size_t slot = kFrontChannels; slot < kSpeakerSlots; ++slot) {
+            if (float* const other = buffer.channels[slot]; other && sinkFormat_.hasSlot(slot))
+                dsp_block_delay_swap(other + first, other + first, heldBack_[slot].data(), kStepFrames);
+        }
     }
 
     for (size_t slot = 0; slot < kSpeakerSlots; ++slot) {

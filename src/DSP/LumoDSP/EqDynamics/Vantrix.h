@@ -11,8 +11,8 @@ namespace qvapo {
 
 /// Dynamic restoration as a streaming stage. When the low or the high band of the front mid signal rises
 /// above its recent level, a shelf briefly raises that band in the three front channels. The shelves change
-/// from one overlapping frame to the next, which delays those channels, and only those, by a step. Then all
-/// channels but the LFE pass two fixed shelves.
+/// from one overlapping frame to the next, which delays those channels by a step; the other speakers are
+/// held back as long, so that all stay in step. Then all channels but the LFE pass two fixed shelves.
 ///
 /// Format calls allocate. The setters and Read() belong to the processing thread.
 class CVantrix final : public CStreamingSink, public CStreamingSource {
@@ -88,6 +88,7 @@ private:
     float smoothedLowLevel_ = 0.0f;
 
     std::array<FrontChannel, kFrontChannels> fronts_;
+    std::array<Step, kSpeakerSlots> heldBack_{};  ///< the other speakers, a step behind with the fronts
     std::array<CHspIIR2State, kSpeakerSlots> outputEq_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "DSP/LumoDSP/VoiceCapture/Aec/Aec.h"
 #include "DSP/LumoDSP/VoiceCapture/Aec/AecDelayEstimator.h"
+#include "DSP/Primitives/ChannelDelay.h"
 #include "Effects/VoiceCapture/Aec/WasapiRef.h"
 #include "Module/EffectTypes.h"
 #include "Module/SpeakerConfig.h"
@@ -28,7 +29,6 @@ float orDefault(float value, param_range range, float fallback) {
 
 struct CAECEfxMod::Engine {
     struct Channel {
-        AecDelayLine captureDelay;
         std::array<float, kPieceFrames> reference{};
         AecSpectrum spectrum;
         stft_state synthesis;
@@ -37,6 +37,11 @@ struct CAECEfxMod::Engine {
 
     size_t channelCount = 1;
     std::array<Channel, kAecChannels> channels;
+    ChannelDelay captureDelay;  ///< of the microphones that are cancelled
+
+    /// The stream's other channels, held back as long as those.
+    ChannelDelay others;
+    uint32_t frameDelay = 0;  ///< of the analysis and the synthesis, three quarters of a frame
     AecState core;
     AecStage2State search;
 };
@@ -135,8 +140,11 @@ void CAECEfxMod::AllocateCore() {
 
     auto engine = std::make_unique<Engine>();
     engine->channelCount = channels;
+    engine->frameDelay = 3 * fftSize / 4;
+    engine->captureDelay.reserve(channels, samplesIn(kDelayRangeMs.max));
+    engine->others.reserve(inFormat_.channelCount - std::min(inFormat_.channelCount, channels),
+                           samplesIn(kDelayRangeMs.max) + engine->frameDelay);
     for (Engine::Channel& channel : std::span(engine->channels).first(channels)) {
-        channel.captureDelay.reserve(samplesIn(kDelayRangeMs.max), kPieceFrames);
         istft_init(channel.synthesis, nullptr,
                    {fftSize, &aec_output_window(fftSize), channel.overlap.data()});
     }
@@ -203,10 +211,10 @@ void CAECEfxMod::clearAudio() {
     if (!engine_)
         return;
     aec_clear_history(engine_->core);
-    for (Engine::Channel& channel : engine_->channels) {
-        channel.captureDelay.clear();
+    engine_->captureDelay.clear();
+    engine_->others.clear();
+    for (Engine::Channel& channel : engine_->channels)
         channel.overlap.fill(0);
-    }
 }
 
 HRESULT CAECEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
@@ -217,10 +225,19 @@ HRESULT CAECEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     const auto microphones = std::span(slots).first(engine_->channelCount);
     if (std::ranges::count(microphones, nullptr) > 0)
         return result;
+
+    SpeakerSet otherSlots{};
+    const auto isMicrophone = [&](float* channel) { return std::ranges::count(microphones, channel) > 0; };
+    const auto othersEnd =
+        std::ranges::remove_copy_if(ChannelList(buffer), otherSlots.begin(), isMicrophone).out;
+    const std::span others(otherSlots.begin(), othersEnd);
+
     for (uint32_t done = 0; done < frames; done += kPieceFrames) {
         const uint32_t piece = std::min(frames - done, kPieceFrames);
         processPiece(microphones, piece);
+        engine_->others.process(others, piece);
         advanceChannels(microphones, piece);
+        advanceChannels(others, piece);
     }
     return result;
 }
@@ -240,13 +257,12 @@ void CAECEfxMod::processPiece(Channels microphones, uint32_t frames) {
     Engine& engine = *engine_;
     readReference(frames);
 
+    if (engine.captureDelay.delay() > 0)
+        engine.captureDelay.process(microphones, frames);
+
     band_table io;
     for (size_t c = 0; c < microphones.size(); ++c) {
         Engine::Channel& channel = engine.channels[c];
-        if (channel.captureDelay.length() > 0) {
-            channel.captureDelay.Push(microphones[c], frames);
-            channel.captureDelay.Pop(microphones[c], frames);
-        }
         io.in[c] = microphones[c];
         io.inAux[c] = channel.reference.data();
         io.out[c] = channel.spectrum.re.data();
@@ -290,8 +306,9 @@ void CAECEfxMod::ApplyDelayEstimate() {
 }
 
 void CAECEfxMod::UpdateCaptureDelays() {
-    for (Engine::Channel& channel : std::span(engine_->channels).first(engine_->channelCount))
-        channel.captureDelay.SetLength(aec_samples_in(captureDelayMs_, engine_->core.sampleRate));
+    const uint32_t frames = aec_samples_in(captureDelayMs_, engine_->core.sampleRate);
+    engine_->captureDelay.setDelay(frames);
+    engine_->others.setDelay(frames + engine_->frameDelay);
 }
 
 void CAECEfxMod::UpdateStatus() {

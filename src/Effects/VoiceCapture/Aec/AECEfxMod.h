@@ -14,7 +14,8 @@ class WasapiRef;
 
 /// Removes from a microphone, or a stereo pair, the echo of what the computer plays. A search finds the
 /// delay between the two, and whichever comes first is then held back; apart from that, the audio is three
-/// quarters of a frame late. What the search has found lasts from one lock to the next.
+/// quarters of a frame late. Further microphones are not cancelled, but held back as long, so that a beam
+/// former after it finds them all in step. What the search has found lasts from one lock to the next.
 ///
 /// By its nature the processing thread takes the lock of the reference's queue, and starts the reference's
 /// worker thread if the effect is switched on while the chain runs.

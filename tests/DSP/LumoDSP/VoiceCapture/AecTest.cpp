@@ -233,19 +233,5 @@ TEST(AecResidual, DucksPeaksOfTheErrorOnlyWhileTheEstimateExplainsTheMicrophone)
     }
 }
 
-TEST(AecDelayLine, GrowsWithSilenceAndShrinksByItsOldestSamples) {
-    AecDelayLine line;
-    line.reserve(5, 4);
-    const auto through = [&](size_t length, Signal block) {
-        line.SetLength(length);
-        line.Push(block.data(), block.size());
-        line.Pop(block.data(), block.size());
-        return block;
-    };
-    EXPECT_THAT(through(2, ramp(4, 1)), ElementsAre(0, 0, 1, 2));
-    EXPECT_THAT(through(5, ramp(4, 5)), ElementsAre(0, 0, 0, 3));
-    EXPECT_THAT(through(1, ramp(4, 9)), ElementsAre(8, 9, 10, 11));
-}
-
 }  // namespace
 }  // namespace qvapo::test

@@ -47,18 +47,4 @@ void aec_ring_diff_scale(float* out, const float* in, const aec_ring& ring, floa
     });
 }
 
-void AecDelayLine::reserve(size_t maxLength, size_t maxBlock) {
-    memory_.assign(maxLength + maxBlock, 0.0f);
-    ring_ = {memory_};
-    length_ = 0;
-}
-
-void AecDelayLine::SetLength(size_t length) {
-    ring_.read = ring_.moved(ring_.write, -static_cast<ptrdiff_t>(length));
-    if (length > length_)
-        forEachRun(ring_, ring_.read, length - length_,
-                   [](float* run, size_t, size_t count) { std::fill_n(run, count, 0.0f); });
-    length_ = length;
-}
-
 }  // namespace qvapo

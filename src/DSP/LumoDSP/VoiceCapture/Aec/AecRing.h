@@ -1,10 +1,8 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 // The sample rings of the echo canceller. No operation takes more samples than its ring holds.
 
@@ -41,34 +39,5 @@ void aec_ring_push_pull(float* out, const float* in, aec_ring& ring, size_t n);
 
 /// out = (in - the samples from the read position on) * gain. `out` may be `in`.
 void aec_ring_diff_scale(float* out, const float* in, const aec_ring& ring, float gain, size_t n);
-
-/// Holds a microphone back for an echo that would otherwise come before its reference.
-/// Only reserve() allocates.
-class AecDelayLine {
-public:
-    AecDelayLine() = default;
-    AecDelayLine(const AecDelayLine&) = delete;
-    AecDelayLine& operator=(const AecDelayLine&) = delete;
-
-    /// Leaves the line empty and with length 0.
-    void reserve(size_t maxLength, size_t maxBlock);
-
-    /// A longer line first gives silence, a shorter one skips its oldest samples.
-    void SetLength(size_t length);
-
-    /// Each Push is followed by a Pop of as many samples.
-    void Push(const float* in, size_t n) { aec_ring_write(ring_, in, n); }
-    void Pop(float* out, size_t n) { ring_.read = aec_ring_read(out, ring_, n); }
-
-    size_t length() const { return length_; }
-
-    /// Silences what the line holds; its length stays.
-    void clear() { std::ranges::fill(memory_, 0.0f); }
-
-private:
-    std::vector<float> memory_;
-    aec_ring ring_;
-    size_t length_ = 0;
-};
 
 }  // namespace qvapo
