@@ -46,8 +46,6 @@ private:
         pole_ = static_cast<float>(std::exp(-2 * std::numbers::pi * kCornerHz / rate));
         if (fault_ == Fault::UnstableAt8kHz && inFormat_.sampleRate == 8000)
             pole_ = 1.1f;
-        if (fault_ != Fault::KeepsItsHistory)
-            history_ = {};
     }
 
     void apply() override {
@@ -55,6 +53,7 @@ private:
             checkedGain_ = gain_.live();
     }
 
+    // The only clear, so that a lock relies on the frame to call it as well.
     void clearAudio() override {
         if (fault_ != Fault::KeepsItsHistory)
             history_ = {};

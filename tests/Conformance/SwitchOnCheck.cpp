@@ -14,9 +14,8 @@ using testing::AssertionFailure;
 using testing::AssertionResult;
 using testing::AssertionSuccess;
 
-/// Old audio is what stands out by more than this from the row's answer to silence alone, and by more than
-/// that answer itself. Some cores make a little sound of their own from silence, such as a filter's guard
-/// against denormals raised by a level control; what they have learned from the signal may scale it.
+/// Old audio is what stands out by more than this from the row's answer to silence alone; for a row that
+/// sounds in silence, by more than that answer as well.
 constexpr double kOldAudioDb = -90;
 
 /// How long the signal goes on after the switch-off, how long silence follows before the switch-on, and
@@ -93,7 +92,7 @@ AssertionResult hearsNoOldAudio(const Row& row, const Settings& switches, bool r
         bool old = false;
         for (size_t c = 0; c < channels; ++c) {
             const size_t i = frame * channels + c;
-            const double ownSound = std::abs(silent.output[i]);
+            const double ownSound = row.soundsInSilence ? std::abs(silent.output[i]) : 0.0;
             const double difference = std::abs(double{heard.output[i]} - silent.output[i]);
             if (!(difference <= fromDb(kOldAudioDb) + ownSound)) {  // NaN counts as old audio
                 old = true;

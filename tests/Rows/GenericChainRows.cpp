@@ -22,7 +22,11 @@ const Rows rows([] { return RowList{genericPlaybackRow(), genericGlobalRow(), ge
 
 Row genericPlaybackRow() { return playbackRow("GenericPlayback", ContainerKind::MFX); }
 
-Row genericGlobalRow() { return playbackRow("GenericGlobal", ContainerKind::GFX); }
+Row genericGlobalRow() {
+    Row row = playbackRow("GenericGlobal", ContainerKind::GFX);
+    row.soundsInSilence = true;  // its virtual bass
+    return row;
+}
 
 Row genericCaptureRow() {
     // The checks compare one lock with the next, and what the delay search finds outlasts a lock.

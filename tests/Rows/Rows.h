@@ -92,6 +92,11 @@ struct Row {
     /// The checks that switch effects off and on again take these, or else the switches in `on`.
     Settings switches;
 
+    /// For a row whose own sound in silence comes near -90 dBFS, as the virtual bass's does: its filters'
+    /// guard against denormals, which its level control raises. What the row learned from the signal scales
+    /// that sound, so the switch-on check lets a run differ from a silent one by it as well.
+    bool soundsInSilence = false;
+
     /// What the loudspeakers play to the row's echo cancellers, if it has any. Checks that stop the signal
     /// stop this too, since an echo path that a canceller has learned is meant to outlast a switch.
     std::shared_ptr<Recording> played;

@@ -32,9 +32,6 @@ void CCalibratorEfxMod::configure() {
 }
 
 void CCalibratorEfxMod::apply() {
-    if (enable_.changed() && active())
-        calibrator_clear_delay(core_);
-
     calibrator_set_param(core_, CALIBRATOR_CENTER_FILTER, asParam(centerFilter_.live()));
     calibrator_set_param(core_, CALIBRATOR_MASTER_LEVEL_DB, masterLevelDb_.live());
     calibrator_set_param(core_, CALIBRATOR_MUTE, asParam(mute_.live()));

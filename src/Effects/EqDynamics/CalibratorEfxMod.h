@@ -24,6 +24,7 @@ private:
 
     bool isProcessing() const override { return active() && mayProcessSpeakers(); }
     void processBlock(const band_table& io) override { calibrator_process(core_, io); }
+    void clearAudio() override { calibrator_clear_delay(core_); }
 
     Setting<bool> centerFilter_;
     Setting<float> masterLevelDb_;

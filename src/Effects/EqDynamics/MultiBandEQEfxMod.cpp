@@ -72,9 +72,14 @@ void CMultiBandEQEfxMod::UpdateParameters() {
         ConfigureForFormats(inFormat_, outFormat_);
 }
 
+void CMultiBandEQEfxMod::clearAudio() {
+    if (equaliser_)
+        equaliser_->clearHistory();
+}
+
 HRESULT CMultiBandEQEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     const HRESULT result = pull(frames, buffer);
-    if (FAILED(result) || !active() || !isPlaybackRate(inFormat_.sampleRate))
+    if (FAILED(result) || !isProcessing())
         return result;
     if (!equaliser_)
         return E_FAIL;

@@ -23,6 +23,8 @@ public:
 private:
     void configure() override;
     void apply() override { UpdateParameters(); }
+    bool isProcessing() const override { return active() && isPlaybackRate(inFormat_.sampleRate); }
+    void clearAudio() override;
 
     void UpdateParameters();
     HRESULT ConfigureForFormats(EfxFormat in, EfxFormat out);

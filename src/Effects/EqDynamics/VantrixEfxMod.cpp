@@ -63,9 +63,13 @@ void CVantrixEfxMod::apply() {
     vantrix_.SetStrength(strength_.live());
 }
 
+bool CVantrixEfxMod::isProcessing() const {
+    return active() && formatAccepted_ && isPlaybackRate(inFormat_.sampleRate);
+}
+
 HRESULT CVantrixEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     const HRESULT result = pull(frames, buffer);
-    if (FAILED(result) || !active() || !formatAccepted_ || !isPlaybackRate(inFormat_.sampleRate))
+    if (FAILED(result) || !isProcessing())
         return result;
 
     const SpeakerSet channels = mono_ ? SpeakerSet{buffer.data[0], buffer.data[0]} : buffer.realChannels();

@@ -20,6 +20,8 @@ private:
     HRESULT initialize() override;
     void configure() override;
     void apply() override;
+    bool isProcessing() const override;
+    void clearAudio() override { vantrix_.clearHistory(); }
 
     /// Whether the object takes the stored formats at this rate, and then works at it.
     bool takesRate(uint32_t sampleRate);

@@ -35,7 +35,7 @@ void CKeyClickNSEfxMod::clearAudio() { std::ranges::for_each(cores_, keyclick_ns
 
 HRESULT CKeyClickNSEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     const HRESULT result = pull(frames, buffer);
-    if (FAILED(result) || !active())
+    if (FAILED(result) || !isProcessing())
         return result;
 
     forEachChannelBlock(buffer, cores_, frames, kKeyClickBlock, [](KeyClickState& core, float* samples) {

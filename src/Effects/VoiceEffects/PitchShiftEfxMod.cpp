@@ -69,7 +69,7 @@ void CPitchShiftEfxMod::clearAudio() { std::ranges::for_each(graphs_, &CVoiceMod
 HRESULT CPitchShiftEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     if (pull(frames, buffer) != S_OK)
         return E_FAIL;
-    if (!active() || blockSize_ == 0)
+    if (!isProcessing())
         return S_OK;
     forEachChannel(buffer, [&](size_t slot, float* samples) {
         for (uint32_t done = 0; done + blockSize_ <= frames; done += blockSize_)

@@ -23,6 +23,9 @@ private:
     HRESULT offerFormats(EfxFormat proposed, FormatList& list) override;
     HRESULT initialize() override;
     void apply() override;
+
+    /// Until a graph is built, which fixes the block, there is nothing to run.
+    bool isProcessing() const override { return active() && blockSize_ != 0; }
     void clearAudio() override;
 
     VoiceSettings voice_;

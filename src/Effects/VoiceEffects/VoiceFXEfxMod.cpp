@@ -56,7 +56,7 @@ void CVoiceFXEfxMod::apply() {
 
 HRESULT CVoiceFXEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     const HRESULT result = pull(frames, buffer);
-    if (FAILED(result) || !active())
+    if (FAILED(result) || !isProcessing())
         return result;
 
     const uint32_t hop = voice_fx_hop_size(BaseSampleRate(inFormat_.sampleRate));

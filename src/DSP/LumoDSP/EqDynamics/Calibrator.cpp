@@ -186,8 +186,7 @@ void calibrator_process(calibrator_state& state, const band_table& io) {
 }
 
 void calibrator_clear_delay(calibrator_state& state) {
-    for (const dsp_delay_line& line : state.delayLines)
-        dsp_buffer_clear(line.base, line.length);
+    std::ranges::for_each(state.delayLines, dsp_delay_line_clear);
     state.centerEqState = {};
 }
 

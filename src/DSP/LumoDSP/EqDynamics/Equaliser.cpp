@@ -48,11 +48,6 @@ void CEqualiser::adopt(const StreamFormat& format) {
     sinkFormat_ = sourceFormat_ = format;
 }
 
-void CEqualiser::SetEnabled(bool enabled) {
-    enabled_ = enabled;
-    resetPending_ = true;
-}
-
 void CEqualiser::setPreamp(float gain) {
     for (CEqChan& channel : channels_)
         channel.setGain(gain);

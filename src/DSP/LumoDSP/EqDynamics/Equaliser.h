@@ -21,8 +21,10 @@ public:
     /// Frames after the last multiple of kEqGlideFrames stay as they are.
     StreamStatus Read(_AUDIOBUFFER& buffer) override;
 
-    /// Also clears the filters.
-    void SetEnabled(bool enabled);
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
+
+    /// Has the next block start the filters from silence; their designs and glides go on.
+    void clearHistory() { resetPending_ = true; }
 
     /// The linear gain of every channel, the LFE too.
     void setPreamp(float gain);

@@ -128,8 +128,6 @@ bool CVantrix::ConfigureForRate(uint32_t sampleRate) {
 
 // ---- Settings
 
-void CVantrix::SetEnabled(bool enabled) { resetPending_ |= std::exchange(enabled_, enabled) != enabled; }
-
 void CVantrix::SetStrength(uint32_t percent) {
     percent = std::min(percent, maxStrength_);
     strengthChanged_ |= std::exchange(strength_, percent) != percent;

@@ -34,7 +34,11 @@ public:
     /// Starts afresh at this rate. False for one without tables, or for lack of memory.
     bool ConfigureForRate(uint32_t sampleRate);
 
-    void SetEnabled(bool enabled);
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
+
+    /// Has the next step start the filters and frames from silence, with no boost. The levels that an onset
+    /// must stand out from are kept.
+    void clearHistory() { resetPending_ = true; }
 
     /// In percent; no more than the ceiling.
     void SetStrength(uint32_t percent);

@@ -9,6 +9,9 @@ namespace qvapo {
 
 /// Suggests bass on speakers that cannot play it. It takes the lowest octave out of the front pair and adds
 /// harmonics of it, from which the ear infers the missing note. For the processing thread.
+///
+/// From silence it makes a near-constant sound of about -90 dBFS: the filters' guard against denormals,
+/// which the level control raises to its most in silence.
 class VirtualBass {
 public:
     static constexpr size_t kMaxBlockFrames = 128;
