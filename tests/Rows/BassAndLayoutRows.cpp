@@ -32,7 +32,10 @@ RowList bassRows() {
          .on = {{PKEY_QV_BassManagement_1.at<bool>(0), true}, {kFullRangeSpeakersKey, kMaskStereo}},
          .formats = k5Point1,
          .stimulus = bassStimulus,
-         .equalisesAt = kBandSectionRates},
+         .equalisesAt = kBandSectionRates,
+         // The LFE's low-pass has both its zeros at half the rate, so from 5 kHz up its stop band, some
+         // 70 dB down, lies deeper at the lower rates.
+         .alikeBelowHz = 4000},
         {.name = "BassManagement",
          .modules = {EFXNODE_ORIM_BASSMGMT},
          .on = {{PKEY_QV_BassMgmt_1, true}, {kFullRangeSpeakersKey, 0u}},
