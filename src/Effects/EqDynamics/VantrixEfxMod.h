@@ -21,7 +21,7 @@ private:
     void configure() override;
     void apply() override;
 
-    /// Whether the object takes the stored formats at this rate, and then works at it.
+    /// Whether the object, configured for this rate, takes the stored formats at it.
     bool takesRate(uint32_t sampleRate);
 
     Setting<int32_t> strength_;
