@@ -57,8 +57,8 @@ HRESULT CBaseAPOEfxMod::SetState(ModuleState request) {
             planeRate_ = 0;
             break;
         case ModuleState::Prepare:
-            // The negotiation gives formats from the output back, so the upstream modules have theirs only
-            // now.
+            // The negotiation hands formats out in both directions, so only at the lock is the rate of every
+            // neighbour known.
             planeRate_ = upstream_ ? upstream_->GetOutputPlaneRate() : inFormat_.sampleRate;
             if (const HRESULT result = guarded([&] { return prepare(); }); FAILED(result))
                 return result;

@@ -97,7 +97,8 @@ protected:
     /// for one that has none), the output's after the speaker mode; the block size; the upper bands.
     core_config coreConfig(uint32_t sampleRate) const;
 
-    /// The same for a core that sees only the lowest band of a stream above 48 kHz.
+    /// The same for a core made for the lowest band alone, whatever its planes hold: one whose fixed filters,
+    /// delays or tables serve only the base rates. A core that designs its filters takes planeRateConfig().
     core_config baseRateConfig() const { return coreConfig(BaseSampleRate(inFormat_.sampleRate)); }
 
     /// The same for a core that filters the main planes, at the rate at which they run: the stream's, or

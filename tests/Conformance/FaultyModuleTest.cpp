@@ -94,7 +94,8 @@ Row rowWith(Fault fault, Sound sound = Sound::Audible) {
             .options = {.createModule = create},
             .sound = sound,
             .speakers = Speakers::Every,
-            .equalisesAt = kBandSectionRates};
+            .equalisesAt = kBandSectionRates,
+            .alikeBelowHz = 8000};  // a one-pole low-pass keeps its shape in Hz only well below half the rate
 }
 
 TEST(ConformanceChecks, EachPassesASoundModuleAndFindsItsFault) {

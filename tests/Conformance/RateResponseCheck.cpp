@@ -86,11 +86,6 @@ Response responseOf(const Row& row, const Setup& setup) {
     return response;
 }
 
-/// On a whole stream a core designs for the stream's rate, and the designs of the equaliser core do not
-/// keep their shape in Hz near the top of the band: its high shelf's corner moves by a constant in radians,
-/// and widths stop at a quarter of the rate. There, only what lies well below both is compared.
-constexpr double kWholeStreamTopHz = 1000.0;
-
 /// Compares the response of each tone below `topHz` and writes a line for the first that differs.
 void compare(const Response& response, const Setup& setup, const Response& expected, const Setup& reference,
              double topHz, std::ostream& faults) {
@@ -119,9 +114,11 @@ AssertionResult respondsAlikeAtEveryRate(const Row& row) {
     if (std::ranges::none_of(expected, [](double db) { return std::abs(db) > 1.0; }))
         return AssertionFailure() << "at " << reference << " the response is flat";
 
+    // On a whole stream each core designs for the stream's rate, and some designs keep their shape in Hz only
+    // below the row's limit.
     std::ostringstream faults;
     for (const auto& [rate, response] : wholeStream)
-        compare(response, {rate}, expected, reference, kWholeStreamTopHz, faults);
+        compare(response, {rate}, expected, reference, row.alikeBelowHz, faults);
 
     // A section hands its modules the lowest band at the base rate, where they must sound as they do on a
     // whole stream of that rate, up to 20 kHz. Without upper bands it passes the whole stream on.

@@ -25,12 +25,17 @@ RowList bassRows() {
                 {PKEY_QV_Tavon_4.at<int32_t>(1), 600},
                 {kFullRangeSpeakersKey, 0u}},
          .stimulus = bassStimulus,
+         .equalisesAt = kBandSectionRates,
          .speed = 1000},
         {.name = "BassRedirection",
          .modules = {EFXNODE_BASSMGT},
          .on = {{PKEY_QV_BassManagement_1.at<bool>(0), true}, {kFullRangeSpeakersKey, kMaskStereo}},
          .formats = k5Point1,
-         .stimulus = bassStimulus},
+         .stimulus = bassStimulus,
+         .equalisesAt = kBandSectionRates,
+         // The LFE's low-pass has both its zeros at half the rate, so from 5 kHz up its stop band, some
+         // 70 dB down, lies deeper at the lower rates.
+         .alikeBelowHz = 4000},
         {.name = "BassManagement",
          .modules = {EFXNODE_ORIM_BASSMGMT},
          .on = {{PKEY_QV_BassMgmt_1, true}, {kFullRangeSpeakersKey, 0u}},

@@ -8,6 +8,10 @@
 namespace qvapo::test {
 namespace {
 
+/// A graphic band's width stops at a quarter of the rate, which narrows the top bands more at the lower
+/// rates: on whole streams the response differs from 10 kHz up.
+constexpr double kGraphicAlikeBelowHz = 8000;
+
 const Rows rows([] {
     const Settings graphic =
         withGains({{QVPKEY_ORIM_GraphicEQ_Enable, true}}, QVPKEY_ORIM_GraphicEQ_Gain, 0, 10);
@@ -19,18 +23,21 @@ const Rows rows([] {
          .on = graphic,
          .speakers = Speakers::Every,
          .equalisesAt = kBandSectionRates,
+         .alikeBelowHz = kGraphicAlikeBelowHz,
          .speed = 750},
         {.name = "GameEq",
          .modules = {EFXNODE_ORIM_GAMEEQ},
          .on = graphic,
          .speakers = Speakers::Every,
-         .equalisesAt = kBandSectionRates},
+         .equalisesAt = kBandSectionRates,
+         .alikeBelowHz = kGraphicAlikeBelowHz},
         {.name = "GameSetEq",
          .modules = {EFXNODE_ORIM_OSTRA_GRAPHICEQ},
          .on = withGains({{PKEY_QV_Spatial.at<bool>(0), true}, {PKEY_QV_Spatial.at<bool>(4), true}},
                          PKEY_QV_Spatial, 10, 10),
          .speakers = Speakers::Every,
-         .equalisesAt = kBandSectionRates},
+         .equalisesAt = kBandSectionRates,
+         .alikeBelowHz = kGraphicAlikeBelowHz},
         {.name = "PresetEq",
          .modules = {EFXMOD_PRESET_GRAPHICEQ},
          .speakers = Speakers::Every,
@@ -47,13 +54,17 @@ const Rows rows([] {
         {.name = "ParametricEq",
          .modules = {EFXNODE_ORIM_PARAMETRICEQ},
          .on = parametric,
-         .equalisesAt = kBandSectionRates},
+         .equalisesAt = kBandSectionRates,
+         // The high shelf's width is a constant in radians less than the band's, which at 176.4 and 192 kHz
+         // moves its corner far enough to show from 1.6 kHz up.
+         .alikeBelowHz = 1250},
         {.name = "PerEarEq",
          .modules = {EFXNODE_ORIM_CHANNEL_GRAPHICEQ},
          .on = withGains({{QVPKEY_ORIM_ChannelGraphicEQ_Enable, true},
                           {QVPKEY_ORIM_Speaker_Mode, kSpeakerModeHeadphones}},
                          QVPKEY_ORIM_ChannelGraphicEQ_Gain, 0, 20),
-         .equalisesAt = kBandSectionRates},
+         .equalisesAt = kBandSectionRates,
+         .alikeBelowHz = kGraphicAlikeBelowHz},
         {.name = "BandSection",
          .modules = {EFXNODE_ORIM_BANDSPLIT, EFXNODE_ORIM_BANDCOMBINE},
          .on = {{QVPKEY_ORIM_BandSplit_Enable, true}, {QVPKEY_ORIM_BandCombine_Enable, true}},

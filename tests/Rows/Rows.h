@@ -71,6 +71,11 @@ struct Row {
     /// every rate of a section.
     std::vector<uint32_t> equalisesAt;
 
+    /// The frequency below which the response on a whole stream is the same at each of those rates. It is
+    /// lower where the design of the row's core keeps its shape in Hz only well below half the rate; between
+    /// a band split and its combine the response must hold to 20 kHz all the same.
+    double alikeBelowHz = 20000;
+
     /// How long the effect needs to show itself, and to recover from a change.
     double seconds = 0.5;
 

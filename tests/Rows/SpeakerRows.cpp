@@ -55,6 +55,9 @@ const Rows rows([] {
          .on = everyMultibandEqBand(),
          .speakers = Speakers::Every,
          .equalisesAt = kBandSectionRates,
+         // Its wide bands are prewarped for the rate, which bends them apart from 4 kHz up at 176.4 and
+         // 192 kHz.
+         .alikeBelowHz = 3000,
          .speed = 600},
     };
 });

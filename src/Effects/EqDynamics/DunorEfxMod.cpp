@@ -34,6 +34,14 @@ HRESULT CDunorEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
     return accepted ? S_OK : E_FAIL;
 }
 
+// Between a band split and its combine the front pair runs at the base rate, whose time constants and
+// detector the plug then takes; on a whole stream above 48 kHz it keeps to its highest rate.
+void CDunorEfxMod::configure() {
+    plug_.NegotiateFormat(plugFormat(planeRate()));
+    plug_.SetFormat(plugFormat(planeRate()));
+    plug_.ResetState();
+}
+
 HRESULT CDunorEfxMod::GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) {
     const HRESULT result = CLookAheadEfxMod::GetSupportedOutputFormats(proposed, list);
     if (SUCCEEDED(result))

@@ -11,13 +11,13 @@ class CDunorEfxMod final : public CLookAheadEfxMod {
 public:
     CDunorEfxMod();
 
-    /// Stores both sides as two channels. Fails above 48 kHz, where the module runs with the time
-    /// constants of that rate all the same.
+    /// Stores both sides as two channels. Fails above 48 kHz, where on a whole stream the module runs with
+    /// the time constants of 48 kHz all the same.
     HRESULT SetFormats(EfxFormat in, EfxFormat out) override;
     HRESULT GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) override;
 
 private:
-    void configure() override { plug_.ResetState(); }
+    void configure() override;
     void apply() override { plug_.SetEnabled(active()); }
 
     bool isProcessing() const override;

@@ -40,8 +40,7 @@ HRESULT CVantrixEfxMod::initialize() {
 HRESULT CVantrixEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
     mono_ = out.channelCount == 1;
     formatsStored_ = SUCCEEDED(CSettingsEfxMod::SetFormats(asEngineSeesIt(in), asEngineSeesIt(out)));
-    formatAccepted_ = formatsStored_ && takesRate(inFormat_.sampleRate);
-    return formatAccepted_ ? S_OK : E_FAIL;
+    return formatsStored_ && findVantrixRate(inFormat_.sampleRate) ? S_OK : E_FAIL;
 }
 
 bool CVantrixEfxMod::takesRate(uint32_t sampleRate) {
@@ -51,11 +50,12 @@ bool CVantrixEfxMod::takesRate(uint32_t sampleRate) {
     return vantrix_.NegotiateFormat(in) == kStreamOk && vantrix_.SetFormat(out) == kStreamOk;
 }
 
-// Only ever at a lock, so it may allocate. Should that fail, the object lets the audio pass. In a band-split
-// section the object works at the base rate, for which it has tables also where the stream's rate has none.
+// Only ever at a lock, so it may allocate. Should that fail, the object lets the audio pass. It starts afresh
+// at the rate of its planes: in a band-split section the base rate, for which it has tables also where the
+// stream's rate has none.
 void CVantrixEfxMod::configure() {
-    formatAccepted_ = formatsStored_ && takesRate(planeRate());
-    vantrix_.ConfigureForRate(planeRate());
+    const uint32_t rate = planeRate();
+    formatAccepted_ = formatsStored_ && vantrix_.ConfigureForRate(rate) && takesRate(rate);
 }
 
 void CVantrixEfxMod::apply() {

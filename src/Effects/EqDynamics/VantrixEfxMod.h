@@ -23,7 +23,7 @@ private:
     bool isProcessing() const override;
     void clearAudio() override { vantrix_.clearHistory(); }
 
-    /// Whether the object takes the stored formats at this rate, and then works at it.
+    /// Whether the object, configured for this rate, takes the stored formats at it.
     bool takesRate(uint32_t sampleRate);
 
     Setting<int32_t> strength_;

@@ -41,13 +41,17 @@ bool CBassManagementEfxMod::GetEffectId(std::vector<GUID>& ids) {
 
 bool CBassManagementEfxMod::isSwitching() const { return boost_.changing() || redirect_.changing(); }
 
+// Every filter and the limiters are designed for the rate of the audio in the planes, which between a band
+// split and its combine is the base rate.
 void CBassManagementEfxMod::configure() {
-    source_.NegotiateFormat(toStreamFormat(inFormat_));
+    StreamFormat format = toStreamFormat(inFormat_);
+    format.sampleRate = planeRate();
+    source_.NegotiateFormat(format);
     StreamStatus status = kStreamOk;  // the source is float, so this stays
     manager_.emplace(status, source_);
     mixer_ = {};
     limiter_ref_init(limiter_,
-                     {.sampleRate = static_cast<float>(inFormat_.sampleRate), .blockFrames = kLimiterFrames});
+                     {.sampleRate = static_cast<float>(planeRate()), .blockFrames = kLimiterFrames});
 }
 
 void CBassManagementEfxMod::selectSpeakers() {
@@ -55,7 +59,7 @@ void CBassManagementEfxMod::selectSpeakers() {
 
     const uint32_t fullRange = frontPairOnly_.live() ? 0 : withoutLfe(fullRangeMask_.live());
     const uint32_t managed = processedMask_ & ~fullRange;
-    manager_->NegotiateFormat({inFormat_.sampleRate, kSampleTypeFloat, CountChannels(managed), managed});
+    manager_->NegotiateFormat({planeRate(), kSampleTypeFloat, CountChannels(managed), managed});
 }
 
 void CBassManagementEfxMod::apply() {
@@ -69,8 +73,7 @@ void CBassManagementEfxMod::apply() {
     manager_->Configure();
 
     if (boostCrossoverHz_.changed())
-        mixer_.SetCrossover(static_cast<float>(boostCrossoverHz_.live()),
-                            static_cast<float>(inFormat_.sampleRate));
+        mixer_.SetCrossover(static_cast<float>(boostCrossoverHz_.live()), static_cast<float>(planeRate()));
     if (boost_.changed())
         mixer_.clearLowpass();
 

@@ -12,7 +12,7 @@ namespace qvapo {
 /// Helps the endpoint's small speakers, from 44.1 to 192 kHz. Where there is an LFE speaker, one switch moves
 /// their bass to it and limits it, which delays that channel alone. Where there is none, another switch
 /// boosts their bass and copies it to the full-range speakers. Speakers that the endpoint lacks are left
-/// alone.
+/// alone. Between a band split and its combine it designs for the base rate of the lowest band.
 class CBassManagementEfxMod final : public CSettingsEfxMod {
 public:
     CBassManagementEfxMod();

@@ -128,7 +128,7 @@ HRESULT CBassMgmtEfxMod::reserve() {
 
 void CBassMgmtEfxMod::configure() {
     const uint32_t mask = std::exchange(speakerMask_, outFormat_.maskOrDefault());
-    core_config config = baseRateConfig();
+    core_config config = planeRateConfig();
     config.outLayout = SelectSpeakerConfigForMode(outFormat_.channelCount, speakerMode_.live(),
                                                   ChannelMaskToSpeakerConfig(mask, kSpeakerConfigStereo));
     bass_mgmt_init(core_, config);

@@ -77,7 +77,7 @@ HRESULT CReverbEfxMod::reserve() {
         return S_OK;
     send_ = blockFor(kMaskMono);
     return_ = blockFor(kMaskQuad);
-    return CreateReverbChain(inFormat_.sampleRate);
+    return CreateReverbChain(planeRate());
 }
 
 HRESULT CReverbEfxMod::CreateReverbChain(uint32_t sampleRate) {

@@ -10,9 +10,10 @@
 namespace qvapo {
 
 /// Adds a room's reverb, at 44.1 to 192 kHz. It sums the speakers that both the stream and the endpoint have
-/// into one send, and spreads the reverb's four channels over the same speakers. Above 96 kHz the room is
-/// tuned as for 96 kHz, and so sounds smaller. Switched off, it stops at once; switched on again, it starts
-/// from a silent room, since its tail would be of audio that has long gone by.
+/// into one send, and spreads the reverb's four channels over the same speakers. Between a band split and its
+/// combine it builds its room for the base rate of the lowest band. Above 96 kHz the room is tuned as for
+/// 96 kHz, and so sounds smaller. Switched off, it stops at once; switched on again, it starts from a silent
+/// room, since its tail would be of audio that has long gone by.
 class CReverbEfxMod final : public CSettingsEfxMod {
 public:
     /// The control word of the module in a game chain.

@@ -15,7 +15,7 @@ public:
 
 private:
     HRESULT reserve() override;
-    void configure() override { vocal_suppressor_init(core_, baseRateConfig()); }
+    void configure() override { vocal_suppressor_init(core_, planeRateConfig()); }
     void apply() override;
     void clearAudio() override { vocal_suppressor_clear_history(core_); }
     void processBlock(const band_table& io) override;

@@ -91,6 +91,29 @@ TEST(AgcModule, LevelsWhenSwitchedOnAfterAChangeOfRate) {
     EXPECT_NEAR(chain.gainDbAt(1000, 0, 0, 0.01), 10.7, 0.3);
 }
 
+TEST(AgcModule, InABandSectionDelaysBy20MillisecondsOfTheLowestBand) {
+    // Noise well inside the lowest band, which the band split hands to the module at the base rate.
+    const auto lowNoise = [](size_t frames) {
+        Signal x = noiseAudio(1, frames, 1e-4)[0];
+        float y = 0;
+        for (float& sample : x)
+            sample = y += 0.05f * (sample - y);
+        return x;
+    };
+    for (const uint32_t rate : {88200u, 96000u, 176400u}) {
+        const uint32_t base = rate % 44100 == 0 ? 44100 : 48000;
+        const size_t expected = (std::lround(0.02 * base) - 1) * (rate / base);  // a tap of 20 ms, less one
+        const Signal x = lowNoise(rate / 4);
+        const Audio input{x, x};
+        const auto through = [&](std::vector<ModuleId> modules) {
+            return Chain(modules, stereo(rate), {{QVPKEY_Dunor_Enable, true}}).processAligned(input)[0];
+        };
+        const Signal section = through({EFXNODE_ORIM_BANDSPLIT, EFXNODE_ORIM_BANDCOMBINE});
+        const Signal levelled = through({EFXNODE_ORIM_BANDSPLIT, kAgc, EFXNODE_ORIM_BANDCOMBINE});
+        EXPECT_EQ(delayOf(levelled, section, 2 * expected), expected) << rate;
+    }
+}
+
 TEST(LookAheadModules, DoNotReplayOldAudioWhenSwitchedOnAgain) {
     const std::pair<ModuleId, Key<bool>> cases[] = {{kFirm, PKEY_QV_Tavon3D_7},
                                                     {kAgc, QVPKEY_Dunor_Enable},

@@ -373,6 +373,33 @@ TEST(Reverb, StaysFiniteWhateverItIsToldAndRecovers) {
         EXPECT_EQ(wetOf({{kReverbLatePanKey, pan}}, 0.05), allAround) << pan.size();
 }
 
+TEST(Reverb, InABandSectionSoundsAsOnAWholeStreamOfTheBaseRate) {
+    // What the reverb adds to an impulse in the first channel, in a section where there is one.
+    const auto wet = [](uint32_t rate, bool section) {
+        std::vector<ModuleId> modules{EFXNODE_REVERB};
+        if (section)
+            modules = {EFXNODE_ORIM_BANDSPLIT, EFXNODE_REVERB, EFXNODE_ORIM_BANDCOMBINE};
+        const auto response = [&](bool on) {
+            return Chain(modules, stereo(rate), {{kReverbEnableKey, on}}).impulseResponse(5 * rate / 2)[0];
+        };
+        Signal added = response(true);
+        const Signal dry = response(false);
+        for (size_t i = 0; i < added.size(); ++i)
+            added[i] -= dry[i];
+        return added;
+    };
+    for (const uint32_t base : {44100u, 48000u}) {
+        const Signal reference = wet(base, false);
+        for (const uint32_t rate : {2 * base, 4 * base}) {
+            const Signal inSection = wet(rate, true);
+            const double ratio = static_cast<double>(rate) / base;
+            // The combine's interpolation starts the wet sound a few samples early.
+            EXPECT_NEAR(onsetOf(inSection), ratio * onsetOf(reference), 8) << rate;
+            EXPECT_NEAR(decaySeconds(inSection, rate), decaySeconds(reference, base), 0.05) << rate;
+        }
+    }
+}
+
 TEST(Reverb, DiesAwayToNextToNothing) { EXPECT_LT(peak(tail(wetOf({}, 11.1)[0], 4800)), 1e-6); }
 
 }  // namespace
