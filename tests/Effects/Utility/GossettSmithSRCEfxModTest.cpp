@@ -11,8 +11,8 @@ Chain lowPass(Format format, bool on = true) {
 }
 
 TEST(GossettSmithSRC, IsALinearPhaseLowPassAtEachRate) {
-    // The centre tap and its neighbours for each rate. The tables are designed to these shapes, not copied,
-    // so they meet the peaks within 5% and the neighbours, which set the curvature of the main lobe and
+    // The centre tap and its neighbours that each rate's low-pass aims at. The tables are designed to meet
+    // these figures: the peaks within 5%, and the neighbours, which set the curvature of the main lobe and
     // with it how far the pass band reaches, within 10%.
     for (const auto& [rate, delay, tap, neighbour] : {std::tuple{44100u, 12u, 0.91296, 0.03068},
                                                       {48000, 10, 0.85278, 0.08832},
