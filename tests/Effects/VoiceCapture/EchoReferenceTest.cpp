@@ -178,6 +178,28 @@ TEST(LoopbackCapture, StopsAWorkerThatIsSlowToOpenItsStream) {
     EXPECT_EQ(moduleLockCount, objectsBefore) << "the worker lives on";
 }
 
+// Its worker pumps no messages, so a single-threaded apartment would be wrong for it, and would keep the
+// stream waiting for a desktop.
+TEST(LoopbackCapture, OpensItsStreamInTheMultithreadedApartment) {
+    const LoopbackEndpoint speakers(kMixRate, 2);
+    std::promise<HRESULT> joining;
+    const auto probe = makeCom<engine::Endpoint>();
+    probe->provide(iidOf<IAudioClient>(), [&] {
+        const HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        if (SUCCEEDED(result))
+            CoUninitialize();
+        joining.set_value(result);
+        ComPtr<IUnknown> client;
+        speakers.endpoint().Activate(iidOf<IAudioClient>(), CLSCTX_ALL, nullptr, client.putVoid());
+        return client;
+    });
+    const engine::PluggedEndpoint plugged(probe);
+    WasapiRef source;
+    start(source, probe->id());
+    EXPECT_EQ(joining.get_future().get(), S_FALSE) << "S_OK: without COM; RPC_E_CHANGED_MODE: in an STA";
+    EXPECT_TRUE(speakers.awaitListener());
+}
+
 TEST(LoopbackCapture, SurvivesQuickLocksAndUnlocks) {
     const LoopbackEndpoint speakers(kMixRate, 2);
     Chain chain({EFXNODE_ORIM_AEC}, mono(kVoiceRate), linearOnly());

@@ -1,6 +1,6 @@
-// On Windows, a registered class object answers only in the apartment that registered it, and the echo
-// canceller's worker has an apartment of its own. So the host's manifest names the host itself as the
-// server of the device enumerator, for all threads, and COM then asks here.
+// On Windows, a registered class object answers only in the apartment that registered it, and a thread of
+// the DLL may enter a single-threaded apartment of its own. So the host's manifest names the host itself as
+// the server of the device enumerator, for all threads, and COM then asks here.
 
 #include "Engine/ClassRegistration.h"
 #include "Engine/DeviceEnumerator.h"

@@ -97,9 +97,11 @@ void WasapiLoopbackCapture::ThreadMain() {
     }
 }
 
+// The worker pumps no messages, which a single-threaded apartment would need. Such an apartment also makes
+// a hidden window, and so may keep the stream waiting until the process has a desktop.
 HRESULT WasapiLoopbackCapture::Open() {
     Close();
-    if (const HRESULT result = apartment_.emplace(COINIT_APARTMENTTHREADED).status(); FAILED(result))
+    if (const HRESULT result = apartment_.emplace(COINIT_MULTITHREADED).status(); FAILED(result))
         return result;
     if (const ComPtr<IMMDevice> device = chooseDevice(); device && openStream(*device))
         return S_OK;

@@ -14,8 +14,9 @@
 
 namespace qvapo {
 
-/// Captures what a render endpoint plays, on a worker thread that polls the endpoint's loopback stream.
-/// If there is no such stream, or it is not 32-bit float, the worker ends and there is nothing to read.
+/// Captures what a render endpoint plays, on a worker thread that polls the endpoint's loopback stream, in
+/// the multithreaded apartment. If there is no such stream, or it is not 32-bit float, the worker ends and
+/// there is nothing to read.
 ///
 /// The worker shares the ownership, so that one which hangs in a driver can be left behind; hence the
 /// object must live in a shared_ptr, and its owner calls Stop() before letting go. Start() and Stop() never
