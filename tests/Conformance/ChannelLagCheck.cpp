@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "Conformance/Checks.h"
+#include "Conformance/SurroundLayouts.h"
 
 namespace qvapo::test {
 namespace {
@@ -11,10 +12,6 @@ namespace {
 using testing::AssertionFailure;
 using testing::AssertionResult;
 using testing::AssertionSuccess;
-
-/// The layouts of four to eight channels that a stream can have, and the counts with mask 0.
-constexpr uint32_t kMultichannelMasks[] = {0x33, 0x107, 0x3F, 0x60F, 0x70F, 0x13F, 0x63F, 0xFF};
-constexpr uint32_t kFewestChannels = 4, kMostChannels = 8;
 
 /// The longest lag looked for: an echo canceller that finds its reference late holds back up to 170 ms.
 constexpr double kLongestLagSeconds = 0.35;
@@ -33,15 +30,6 @@ constexpr double kLeastMarkerCorrelation = 0.1;
 constexpr double kLeastInputCorrelation = 0.5;
 constexpr double kMarkerAmplitude = 0.1;
 constexpr uint32_t kMarkerSeed = 7000;
-
-std::vector<Format> multichannelLayouts(uint32_t rate) {
-    std::vector<Format> layouts;
-    for (const uint32_t mask : kMultichannelMasks)
-        layouts.push_back(layout(mask, rate));
-    for (uint32_t channels = kFewestChannels; channels <= kMostChannels; ++channels)
-        layouts.push_back(unmasked(channels, rate));
-    return layouts;
-}
 
 std::string describe(const Format& format) {
     std::ostringstream text;
@@ -76,15 +64,8 @@ std::optional<size_t> lagOf(Samples output, Samples reference, const LagSearch& 
     return onset - strength.begin();
 }
 
-AssertionResult keepsInStep(const Row& row, const Format& format) {
-    Row variant = row;
-    variant.formats = format;
-    variant.on.insert(variant.on.end(), row.inStep.begin(), row.inStep.end());
-    variant.options.lock = false;
-    RowChain chain(variant);
-    if (FAILED(chain->lock()))
-        return AssertionSuccess();
-
+AssertionResult keepsInStep(const Row& row, Chain& chain) {
+    const Format& format = row.formats.input;
     const double rate = format.sampleRate;
     const LagSearch search{.longestLag = static_cast<size_t>(kLongestLagSeconds * rate),
                            .window = static_cast<size_t>(kWindowSeconds * rate),
@@ -95,7 +76,7 @@ AssertionResult keepsInStep(const Row& row, const Format& format) {
     Audio input = row.stimulus(format, frames);
     for (size_t c = 0; c < input.size(); ++c)
         input[c] = mixed(input[c], markers[c]);
-    const Audio output = chain->process(input);
+    const Audio output = chain.process(input);
 
     std::vector<std::pair<size_t, size_t>> lags;  // channel, lag
     for (size_t c = 0; c < output.size(); ++c) {
@@ -120,11 +101,7 @@ AssertionResult keepsEveryChannelInStep(const Row& row) {
     if (row.speakers == Speakers::Remixed || in.channelMask != out.channelMask ||
         in.channels != out.channels || in.encoding != out.encoding)
         return AssertionSuccess();
-    for (const Format& format : multichannelLayouts(in.sampleRate)) {
-        if (AssertionResult result = keepsInStep(row, format); !result)
-            return result;
-    }
-    return AssertionSuccess();
+    return onEveryLockedLayout(row, surroundLayouts(in.sampleRate, true), row.inStep, keepsInStep);
 }
 
 }  // namespace qvapo::test

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Conformance/Checks.h"
+#include "Conformance/SurroundLayouts.h"
 
 namespace qvapo::test {
 namespace {
@@ -10,10 +11,6 @@ namespace {
 using testing::AssertionFailure;
 using testing::AssertionResult;
 using testing::AssertionSuccess;
-
-/// Every layout of four to eight channels that a stream may have.
-constexpr uint32_t kSurroundLayouts[] = {kMaskQuad,        kMaskSurround, kMask5Point1, kMask5Point1Side,
-                                         kMask6Point1Side, kMask6Point1,  kMask7Point1, kMask7Point1Wide};
 
 constexpr const char* kSpeakerNames[kSpeakerSlots] = {"FL",  "FR",  "FC", "LFE", "BL", "BR",
                                                       "FLC", "FRC", "BC", "SL",  "SR", "TC"};
@@ -64,22 +61,17 @@ AssertionResult reachesEverySpeaker(const Row& row) {
     if (row.formats.input.channelMask != row.formats.output.channelMask)
         return AssertionFailure() << "an effect that changes the layout cannot work on every speaker of it";
 
-    std::ostringstream missed;
-    for (const uint32_t mask : kSurroundLayouts) {
-        Row variant = row;
-        variant.formats = layout(mask, row.formats.input.sampleRate);
-        variant.options.lock = false;
-        RowChain chain(variant);
-        if (FAILED(chain->lock()))
-            continue;
-        const Audio input = variant.input(row.seconds);
-        const std::string untouched = untouchedSpeakers(row, mask, input, chain->processAligned(input));
-        if (!untouched.empty())
-            missed << "layout 0x" << std::hex << mask << " passes" << untouched << " untouched; ";
-    }
-    if (missed.tellp() > 0)
-        return AssertionFailure() << missed.str();
-    return AssertionSuccess();
+    return onEveryLockedLayout(
+        row, surroundLayouts(row.formats.input.sampleRate), {}, [&](const Row& variant, Chain& chain) {
+            const uint32_t mask = variant.formats.input.channelMask;
+            const Audio input = variant.input(row.seconds);
+            const std::string untouched = untouchedSpeakers(row, mask, input, chain.processAligned(input));
+            if (untouched.empty())
+                return AssertionSuccess();
+            std::ostringstream missed;
+            missed << "layout 0x" << std::hex << mask << " passes" << untouched << " untouched";
+            return AssertionFailure() << missed.str();
+        });
 }
 
 }  // namespace qvapo::test

@@ -51,7 +51,6 @@ RowList bassRows() {
         {.name = "StereoEnhance",
          .modules = {EFXNODE_ORIM_STEREO_ENHANCE},
          .on = {{PKEY_QV_StereoEnhance_2.at<bool>(0), true}},
-         .speakers = Speakers::Remixed,
          .speed = 1000},
     };
 }
@@ -71,14 +70,14 @@ RowList layoutRows() {
                                                    : nullptr;
     };
     const auto row = [&](const char* name, ModuleId id, FormatPair formats, Sound sound,
-                         const Settings& on = {}) {
+                         const Settings& on = {}, Speakers speakers = Speakers::Remixed) {
         return Row{.name = name,
                    .modules = {id},
                    .on = on,
                    .formats = formats,
                    .options = stream,
                    .sound = sound,
-                   .speakers = Speakers::Remixed};
+                   .speakers = speakers};
     };
 
     return {
@@ -98,8 +97,9 @@ RowList layoutRows() {
         row("RearToSide", EFXMOD_5D1_REAR_TO_SIDE, {k5Point1, k5Point1Side}, Sound::Identical),
         row("LeftToBoth", EFXMOD_MONO_TO_STEREO, stereo(48000), Sound::Audible),
         row("MonoToStereo", EFXMOD_MONO2STEREO, {mono(48000), stereo(48000)}, Sound::Audible),
+        // Without its engine the upmix passes every channel on as it came, so it must keep them in step.
         row("ExternalUpmixAbsent", EFXNODE_TAVON_DTSNeoPC, stereo(48000), Sound::Identical,
-            {{PKEY_QV_DTSNeoPC_1, 2u}}),
+            {{PKEY_QV_DTSNeoPC_1, 2u}}, Speakers::Some),
         {.name = "AudioPosition",
          .modules = {EFXNODE_AUDIO_POSITION},
          .formats = k5Point1,

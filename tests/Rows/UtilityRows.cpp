@@ -26,6 +26,11 @@ const Rows rows([] {
          .modules = {EFXMOD_GOSSETT_SMITH_SRC},
          .on = {{PKEY_QV_GossettSmithSRC_1, true}},
          .speed = 500},
+        {.name = "GossettSmithSRCSurround",  // where the speakers after the pair are only delayed
+         .modules = {EFXMOD_GOSSETT_SMITH_SRC},
+         .on = {{PKEY_QV_GossettSmithSRC_1, true}},
+         .formats = layout(kMask5Point1, 48000),
+         .speed = 500},
         {.name = "DataDump", .modules = {EFXMOD_DATA_DUMP}, .sound = Sound::Identical},
         {.name = "DataInject",
          .modules = {EFXMOD_DATA_INJECT},

@@ -34,6 +34,15 @@ HRESULT CDunorEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
     return accepted ? S_OK : E_FAIL;
 }
 
+HRESULT CDunorEfxMod::reserve() {
+    banded_ = planeRate() < inFormat_.sampleRate;
+    if (banded_)
+        bands_.reserve(static_cast<size_t>(CPlugAGCCompressor::kMaxDelaySeconds * planeRate()) + 1);
+    else
+        bands_.release();
+    return S_OK;
+}
+
 // Between a band split and its combine the front pair runs at the base rate, whose time constants and
 // detector the plug then takes; on a whole stream above 48 kHz it keeps to its highest rate.
 void CDunorEfxMod::configure() {
@@ -46,6 +55,20 @@ HRESULT CDunorEfxMod::GetSupportedOutputFormats(EfxFormat proposed, FormatList& 
     const HRESULT result = CLookAheadEfxMod::GetSupportedOutputFormats(proposed, list);
     if (SUCCEEDED(result))
         list.formats.front().bitsPerSample = 0;
+    return result;
+}
+
+void CDunorEfxMod::clearAudio() {
+    plug_.clearDelay();
+    bands_.clear();
+}
+
+HRESULT CDunorEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
+    const HRESULT result = CLookAheadEfxMod::Process(frames, buffer);
+    if (SUCCEEDED(result) && banded_ && isProcessing()) {
+        bands_.setDelay(plug_.delayFrames());
+        bands_.process(buffer, 0, frames - frames % blockSize_);
+    }
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "DSP/LumoDSP/EqDynamics/PlugAGCCompressor.h"
 #include "Effects/EqDynamics/LookAheadEfxMod.h"
+#include "Module/BandDelay.h"
 
 namespace qvapo {
 
@@ -15,17 +16,22 @@ public:
     /// the time constants of 48 kHz all the same.
     HRESULT SetFormats(EfxFormat in, EfxFormat out) override;
     HRESULT GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) override;
+    /// Between a band split and its combine, holds the upper bands back with the levelled main planes.
+    HRESULT Process(uint32_t frames, EfxBuffer& buffer) override;
 
 private:
+    HRESULT reserve() override;
     void configure() override;
     void apply() override { plug_.SetEnabled(active()); }
 
     bool isProcessing() const override;
     void processBlock(std::span<float* const> channels) override;
-    void clearAudio() override { plug_.clearDelay(); }
+    void clearAudio() override;
 
     CDummySource source_;
     CPlugAGCCompressor plug_{source_};
+    BandDelay bands_;
+    bool banded_ = false;  ///< the stream is split into bands
 };
 
 }  // namespace qvapo

@@ -43,6 +43,17 @@ HRESULT CVantrixEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
     return formatsStored_ && findVantrixRate(inFormat_.sampleRate) ? S_OK : E_FAIL;
 }
 
+HRESULT CVantrixEfxMod::reserve() {
+    banded_ = planeRate() < inFormat_.sampleRate;
+    if (banded_) {
+        bands_.reserve(CVantrix::kStepFrames);
+        bands_.setDelay(CVantrix::kStepFrames);
+    } else {
+        bands_.release();
+    }
+    return S_OK;
+}
+
 bool CVantrixEfxMod::takesRate(uint32_t sampleRate) {
     StreamFormat in = toStreamFormat(inFormat_);
     StreamFormat out = toStreamFormat(outFormat_);
@@ -63,6 +74,11 @@ void CVantrixEfxMod::apply() {
     vantrix_.SetStrength(strength_.live());
 }
 
+void CVantrixEfxMod::clearAudio() {
+    vantrix_.clearHistory();
+    bands_.clear();
+}
+
 bool CVantrixEfxMod::isProcessing() const {
     return active() && formatAccepted_ && isPlaybackRate(inFormat_.sampleRate);
 }
@@ -74,6 +90,8 @@ HRESULT CVantrixEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
 
     const SpeakerSet channels = mono_ ? SpeakerSet{buffer.data[0], buffer.data[0]} : buffer.realChannels();
     readInChunks(vantrix_, {buffer.status, frames, channels}, blockSize_, blockSize_);
+    if (banded_)
+        bands_.process(buffer, 0, frames - frames % CVantrix::kStepFrames);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DSP/LumoDSP/EqDynamics/Vantrix.h"
+#include "Module/BandDelay.h"
 #include "Module/SettingsEfxMod.h"
 
 namespace qvapo {
@@ -18,10 +19,11 @@ public:
 
 private:
     HRESULT initialize() override;
+    HRESULT reserve() override;
     void configure() override;
     void apply() override;
     bool isProcessing() const override;
-    void clearAudio() override { vantrix_.clearHistory(); }
+    void clearAudio() override;
 
     /// Whether the object, configured for this rate, takes the stored formats at it.
     bool takesRate(uint32_t sampleRate);
@@ -34,6 +36,9 @@ private:
     StreamStatus constructionStatus_ = kStreamUnsuccessful;
     CDummySource source_;
     CVantrix vantrix_;
+    /// Between a band split and its combine, the upper bands of every speaker, a step behind as the rest.
+    BandDelay bands_;
+    bool banded_ = false;
 };
 
 }  // namespace qvapo

@@ -41,6 +41,16 @@ bool CBassManagementEfxMod::GetEffectId(std::vector<GUID>& ids) {
 
 bool CBassManagementEfxMod::isSwitching() const { return boost_.changing() || redirect_.changing(); }
 
+HRESULT CBassManagementEfxMod::reserve() {
+    others_.reserve(kSpeakerSlots, limiter_ref_state::kLongestDelayFrames);
+    banded_ = planeRate() < inFormat_.sampleRate;
+    if (banded_)
+        bands_.reserve(limiter_ref_state::kLongestDelayFrames);
+    else
+        bands_.release();
+    return S_OK;
+}
+
 // Every filter and the limiters are designed for the rate of the audio in the planes, which between a band
 // split and its combine is the base rate.
 void CBassManagementEfxMod::configure() {
@@ -77,9 +87,22 @@ void CBassManagementEfxMod::apply() {
     if (boost_.changed())
         mixer_.clearLowpass();
 
+    // The LFE's look-ahead starts from silence whenever limiting starts, and so do the others' delays.
     limiting_ = redirect_.live() && hasSpeaker(processedMask_, kLowFrequency);
     if (!limiting_)
         limiter_ref_clear_delay(limiter_);
+    setHoldBack(limiting_ ? limiter_.gain.delayFrames() : 0);
+}
+
+void CBassManagementEfxMod::setHoldBack(uint32_t frames) {
+    others_.setDelay(frames);
+    bands_.setDelay(frames);
+}
+
+void CBassManagementEfxMod::clearAudio() {
+    limiter_ref_clear_delay(limiter_);
+    others_.clear();
+    bands_.clear();
 }
 
 HRESULT CBassManagementEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
@@ -90,8 +113,10 @@ HRESULT CBassManagementEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     const SpeakerSet channels = buffer.realChannels();
     if (isPlaybackRate(inFormat_.sampleRate))
         treatSmallSpeakers({.status = 1, .frames = kChunkFrames, .channels = channels}, frames);
-    if (limiting_ && channels[kLowFrequency])
+    if (limiting_ && channels[kLowFrequency]) {
         limitLfe(channels[kLowFrequency], frames);
+        holdBackTheRest(buffer, frames);
+    }
     return result;
 }
 
@@ -107,6 +132,15 @@ void CBassManagementEfxMod::treatSmallSpeakers(_AUDIOBUFFER chunk, uint32_t fram
 void CBassManagementEfxMod::limitLfe(float* lfe, uint32_t frames) {
     for (uint32_t done = 0; done + kLimiterFrames <= frames; done += kLimiterFrames)
         limiter_ref_process(limiter_, std::array{lfe + done});
+}
+
+void CBassManagementEfxMod::holdBackTheRest(const EfxBuffer& buffer, uint32_t frames) {
+    SpeakerSet rest = buffer.realChannels();
+    rest[kLowFrequency] = nullptr;
+    const uint32_t limited = frames - frames % kLimiterFrames;
+    others_.process(rest, limited);
+    if (banded_)
+        bands_.process(buffer, 0, limited);
 }
 
 }  // namespace qvapo

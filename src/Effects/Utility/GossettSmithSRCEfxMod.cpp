@@ -4,6 +4,11 @@
 #include "Module/Keys/UtilityKeys.h"
 
 namespace qvapo {
+namespace {
+
+constexpr uint32_t kConvertedChannels = 2;
+
+}  // namespace
 
 CGossettSmithSRCEfxMod::CGossettSmithSRCEfxMod()
     : CCoreEfxMod({.blockSize = 64, .formats = Formats::PlanarFloat}) {
@@ -13,15 +18,28 @@ CGossettSmithSRCEfxMod::CGossettSmithSRCEfxMod()
     watch(QVPKEY_ORIM_Speaker_Mode);
 }
 
+HRESULT CGossettSmithSRCEfxMod::reserve() {
+    others_.reserve(kChannelPositions - kConvertedChannels, GsSrcState::kMostTaps / 2);
+    return S_OK;
+}
+
 void CGossettSmithSRCEfxMod::configure() {
     if (!isPlaybackRate(outFormat_.sampleRate))
         return;
+    const GsSrcTable table = gs_src_table_for(inFormat_.sampleRate);
     gs_src_init(core_, blockSize_,
                 {.mode = GS_SRC_FIXED_OUTPUT,
-                 .table = gs_src_table_for(inFormat_.sampleRate),
+                 .table = table,
                  .inputRate = inFormat_.sampleRate,
                  .outputRate = outFormat_.sampleRate,
-                 .channels = kChannelPositions});
+                 .channels = kConvertedChannels});
+    // The filter is symmetric about its centre tap, which is where its input comes out.
+    others_.setDelay(table.taps / 2);
+}
+
+void CGossettSmithSRCEfxMod::clearAudio() {
+    gs_src_clear_history(core_);
+    others_.clear();
 }
 
 bool CGossettSmithSRCEfxMod::isProcessing() const {
@@ -31,6 +49,7 @@ bool CGossettSmithSRCEfxMod::isProcessing() const {
 void CGossettSmithSRCEfxMod::processBlock(const band_table& io) {
     uint32_t frames = blockSize_;
     gs_src_process(frames, core_, io);
+    others_.process(std::span(io.out).subspan(kConvertedChannels), blockSize_);
 }
 
 }  // namespace qvapo

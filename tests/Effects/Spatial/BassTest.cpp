@@ -23,6 +23,9 @@ constexpr auto kRedirect = PKEY_QV_BassManagement_1.at<bool>(0);
 constexpr auto kRedirectHz = PKEY_QV_BassManagement_1.at<uint32_t>(1);
 constexpr auto kLfeLevel = PKEY_QV_BassManagement_1.at<int32_t>(2);
 
+/// The look-ahead of the LFE's limiter at 48 kHz.
+constexpr size_t kLimiterDelay = 72;
+
 Settings operator+(Settings a, const Settings& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -77,8 +80,35 @@ TEST(BassRedirection, MovesTheSmallSpeakersBassToTheLfe) {
     chain.relock();
     const Audio input = noiseAudio(6, 4096, 0.1);
     const Audio output = chain.processAligned(input);
-    EXPECT_EQ(output[kFrontLeft], input[kFrontLeft]);
-    EXPECT_EQ(output[kFrontRight], input[kFrontRight]);
+    EXPECT_EQ(output[kFrontLeft], delayed(input[kFrontLeft], kLimiterDelay));
+    EXPECT_EQ(output[kFrontRight], delayed(input[kFrontRight], kLimiterDelay));
+}
+
+/// The first sample of a response above a thousandth of its peak, beyond what the filters still ring of
+/// earlier sound. Each path of the module responds at once, so this is where its delay ends.
+size_t firstSound(const Signal& response) {
+    const double threshold = 1e-3 * peak(response);
+    return std::ranges::find_if(response, [&](float x) { return std::abs(x) > threshold; }) -
+           response.begin();
+}
+
+TEST(BassRedirection, HoldsEveryChannelBackAsLongAsTheLimitedLfe) {
+    const struct {
+        uint32_t rate;
+        size_t delay;
+    } cases[] = {{kRate, kLimiterDelay}, {96000, 2 * kLimiterDelay}};
+    for (const auto& c : cases) {
+        Chain chain({EFXNODE_BASSMGT}, layout(kMask5Point1, c.rate), redirected());
+        for (const size_t speaker : {kFrontLeft, kFrontCentre, kLowFrequency, kBackRight})
+            EXPECT_EQ(firstSound(chain.impulseResponse(4096, speaker)[speaker]), c.delay)
+                << c.rate << ", " << speaker;
+
+        chain.set(kRedirect, false);
+        chain.settle();
+        for (const size_t speaker : {kFrontLeft, kLowFrequency})
+            EXPECT_EQ(chain.impulseResponse(4096, speaker)[speaker], impulse(4096))
+                << c.rate << ", " << speaker;
+    }
 }
 
 TEST(BassRedirection, TakesTheBackPairThatSideSpeakersPlay) {

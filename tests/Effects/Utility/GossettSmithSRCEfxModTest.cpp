@@ -38,12 +38,13 @@ TEST(GossettSmithSRC, IsALinearPhaseLowPassAtEachRate) {
     EXPECT_LT(lowPass(stereo(192000)).gainDbAt(25000), -20);
 }
 
-TEST(GossettSmithSRC, FiltersEveryChannelAlikeAndLeavesOtherRatesAlone) {
+TEST(GossettSmithSRC, FiltersTheFrontPairAndHoldsTheRestBackAsLongAndLeavesOtherRatesAlone) {
     Audio input = noiseAudio(3, 4800);
-    input[2] = input[0];
-    const Audio output = lowPass(layout(kMask3Point0, 48000)).processAligned(input);
-    EXPECT_NE(output[0], input[0]);
-    EXPECT_EQ(output[2], output[0]);
+    for (const auto& [rate, delay] : {std::pair{44100u, 12u}, {48000, 10}, {96000, 18}, {192000, 32}}) {
+        const Audio output = lowPass(layout(kMask3Point0, rate)).processAligned(input);
+        EXPECT_NE(output[0], delayed(input[0], delay)) << rate;
+        EXPECT_EQ(output[2], delayed(input[2], delay)) << rate;
+    }
     EXPECT_EQ(lowPass(layout(kMask3Point0, 32000)).processAligned(input), input);
     EXPECT_EQ(lowPass(layout(kMask3Point0, 48000), false).processAligned(input), input);
 }

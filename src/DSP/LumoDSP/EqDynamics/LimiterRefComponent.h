@@ -33,12 +33,14 @@ struct limiter_ref_config {
 /// The delay lines point into the state: do not move it after initialisation.
 struct limiter_ref_state {
     static constexpr uint32_t kLongSegmentFrames = 16;
+    /// The look-ahead at the rates with long segments, which no other rate exceeds.
+    static constexpr uint32_t kLongestDelayFrames = kLimiterWindow * kLongSegmentFrames;
 
     uint32_t blockFrames = 0;
     uint32_t channels = 0;
     limiter_gain_state gain;
     std::array<dsp_delay_line, kChannelPositions> delayLine{};
-    std::array<std::array<float, kLimiterWindow * kLongSegmentFrames>, kChannelPositions> delayStore{};
+    std::array<std::array<float, kLongestDelayFrames>, kChannelPositions> delayStore{};
 };
 
 /// Starts from silence and unity gain.

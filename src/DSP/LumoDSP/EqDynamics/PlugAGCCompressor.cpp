@@ -20,7 +20,6 @@ constexpr float kOutputSeconds = 0.01f;
 constexpr float kAttackStageShare = 0.4659398f;  // the attack passes through two smoothers in series
 
 constexpr float kLookAheadSeconds = 0.02f;
-constexpr float kMaxDelaySeconds = 0.05f;
 constexpr float kMinDelayFrames = 30.0f;
 constexpr float kFadeSeconds = 0.08f;
 

@@ -18,6 +18,9 @@ namespace qvapo {
 /// Its owner calls it from one thread at a time; Read() and the setters suit the processing thread.
 class CPlugAGCCompressor final : public CPlug {
 public:
+    /// The longest delay that SetDelayTime() takes.
+    static constexpr float kMaxDelaySeconds = 0.05f;
+
     explicit CPlugAGCCompressor(CStreamingSource& upstream);
 
     /// Reads from upstream and levels slots 0 and 1 in place. The slots after them, up to the eighth, hold
@@ -44,6 +47,9 @@ public:
 
     /// Forgets the audio that is waiting in the look-ahead.
     void clearDelay();
+
+    /// The frames by which the audio now heard comes out late; while the taps fade, the nearer one's.
+    uint32_t delayFrames() const { return taps_.heard() - 1; }
 
 private:
     static constexpr uint32_t kMaxChannels = 2;
