@@ -195,10 +195,12 @@ void CAECEfxMod::release() {
     engine_.reset();
 }
 
+// A switch-on between blocks also starts the reference and reports it; at a lock start() does so, and the
+// delay found must not be searched for again at each lock, so this stays out of clearAudio().
 HRESULT CAECEfxMod::ApplyPendingChanges() {
-    const bool wasActive = active();
+    const bool wasProcessing = isProcessing();
     const HRESULT result = CSettingsEfxMod::ApplyPendingChanges();
-    if (active() && !wasActive && engine_) {
+    if (!wasProcessing && isProcessing()) {
         UpdateStatus();
         if (source_)
             source_->Start();
@@ -219,7 +221,7 @@ void CAECEfxMod::clearAudio() {
 
 HRESULT CAECEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     const HRESULT result = pull(frames, buffer);
-    if (FAILED(result) || !active() || !engine_)
+    if (FAILED(result) || !isProcessing())
         return result;
     std::array<float*, kAecChannels> slots{buffer.data[kFrontLeft], buffer.data[kFrontRight]};
     const auto microphones = std::span(slots).first(engine_->channelCount);

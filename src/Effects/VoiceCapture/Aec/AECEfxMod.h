@@ -48,6 +48,7 @@ private:
     void onChange(const PROPERTYKEY& key, const PROPVARIANT& value) override;
     HRESULT reserve() override;
     void apply() override { PushCoreParameters(); }
+    bool isProcessing() const override { return active() && engine_; }
     void clearAudio() override;
     void start() override;
     void release() override;
