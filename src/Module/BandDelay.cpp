@@ -5,7 +5,17 @@
 
 namespace qvapo {
 
+void BandDelay::reserve(uint32_t planeRate, uint32_t streamRate, size_t longest) {
+    banded_ = planeRate < streamRate;
+    if (banded_)
+        lines_.reserve(kSpeakerSlots * kUpperBands, longest);
+    else
+        lines_ = {};
+}
+
 void BandDelay::process(const EfxBuffer& buffer, uint32_t offset, uint32_t frames) {
+    if (!banded_)
+        return;
     std::array<float*, kSpeakerSlots * kUpperBands> planes{};
     for (size_t band = 0; band < kUpperBands; ++band) {
         const SpeakerSet& slots = buffer.band[band];

@@ -12,11 +12,10 @@ namespace qvapo {
 /// planes, so that every band of every channel leaves the module in step. Only reserve() allocates.
 class BandDelay {
 public:
-    /// For delays of up to `longest` frames of the planes; silent, with the delay at 0.
-    /// Throws std::bad_alloc.
-    void reserve(size_t longest) { lines_.reserve(kSpeakerSlots * kUpperBands, longest); }
-    /// Frees the lines: a stream that is not band-split needs none.
-    void release() { lines_ = {}; }
+    /// At a lock: for a module whose planes run slower than its stream, which is split into bands, lines
+    /// for delays of up to `longest` frames of the planes, silent and with the delay at 0; for any other,
+    /// none, and process() does nothing. Throws std::bad_alloc.
+    void reserve(uint32_t planeRate, uint32_t streamRate, size_t longest);
 
     void setDelay(size_t frames) { lines_.setDelay(frames); }
     void clear() { lines_.clear(); }
@@ -26,6 +25,7 @@ public:
 
 private:
     ChannelDelay lines_;
+    bool banded_ = false;
 };
 
 }  // namespace qvapo

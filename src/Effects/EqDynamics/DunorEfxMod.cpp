@@ -35,11 +35,8 @@ HRESULT CDunorEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
 }
 
 HRESULT CDunorEfxMod::reserve() {
-    banded_ = planeRate() < inFormat_.sampleRate;
-    if (banded_)
-        bands_.reserve(static_cast<size_t>(CPlugAGCCompressor::kMaxDelaySeconds * planeRate()) + 1);
-    else
-        bands_.release();
+    bands_.reserve(planeRate(), inFormat_.sampleRate,
+                   static_cast<size_t>(CPlugAGCCompressor::kMaxDelaySeconds * planeRate()) + 1);
     return S_OK;
 }
 
@@ -65,7 +62,7 @@ void CDunorEfxMod::clearAudio() {
 
 HRESULT CDunorEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     const HRESULT result = CLookAheadEfxMod::Process(frames, buffer);
-    if (SUCCEEDED(result) && banded_ && isProcessing()) {
+    if (SUCCEEDED(result) && isProcessing()) {
         bands_.setDelay(plug_.delayFrames());
         bands_.process(buffer, 0, frames - frames % blockSize_);
     }

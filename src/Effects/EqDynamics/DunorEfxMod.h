@@ -31,7 +31,6 @@ private:
     CDummySource source_;
     CPlugAGCCompressor plug_{source_};
     BandDelay bands_;
-    bool banded_ = false;  ///< the stream is split into bands
 };
 
 }  // namespace qvapo

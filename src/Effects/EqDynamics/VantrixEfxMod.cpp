@@ -44,13 +44,8 @@ HRESULT CVantrixEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
 }
 
 HRESULT CVantrixEfxMod::reserve() {
-    banded_ = planeRate() < inFormat_.sampleRate;
-    if (banded_) {
-        bands_.reserve(CVantrix::kStepFrames);
-        bands_.setDelay(CVantrix::kStepFrames);
-    } else {
-        bands_.release();
-    }
+    bands_.reserve(planeRate(), inFormat_.sampleRate, CVantrix::kStepFrames);
+    bands_.setDelay(CVantrix::kStepFrames);
     return S_OK;
 }
 
@@ -90,8 +85,7 @@ HRESULT CVantrixEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
 
     const SpeakerSet channels = mono_ ? SpeakerSet{buffer.data[0], buffer.data[0]} : buffer.realChannels();
     readInChunks(vantrix_, {buffer.status, frames, channels}, blockSize_, blockSize_);
-    if (banded_)
-        bands_.process(buffer, 0, frames - frames % CVantrix::kStepFrames);
+    bands_.process(buffer, 0, frames - frames % CVantrix::kStepFrames);
     return result;
 }
 

@@ -38,7 +38,6 @@ private:
     CVantrix vantrix_;
     /// Between a band split and its combine, the upper bands of every speaker, a step behind as the rest.
     BandDelay bands_;
-    bool banded_ = false;
 };
 
 }  // namespace qvapo

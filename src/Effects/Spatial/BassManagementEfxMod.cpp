@@ -43,11 +43,7 @@ bool CBassManagementEfxMod::isSwitching() const { return boost_.changing() || re
 
 HRESULT CBassManagementEfxMod::reserve() {
     others_.reserve(kSpeakerSlots, limiter_ref_state::kLongestDelayFrames);
-    banded_ = planeRate() < inFormat_.sampleRate;
-    if (banded_)
-        bands_.reserve(limiter_ref_state::kLongestDelayFrames);
-    else
-        bands_.release();
+    bands_.reserve(planeRate(), inFormat_.sampleRate, limiter_ref_state::kLongestDelayFrames);
     return S_OK;
 }
 
@@ -139,8 +135,7 @@ void CBassManagementEfxMod::holdBackTheRest(const EfxBuffer& buffer, uint32_t fr
     rest[kLowFrequency] = nullptr;
     const uint32_t limited = frames - frames % kLimiterFrames;
     others_.process(rest, limited);
-    if (banded_)
-        bands_.process(buffer, 0, limited);
+    bands_.process(buffer, 0, limited);
 }
 
 }  // namespace qvapo

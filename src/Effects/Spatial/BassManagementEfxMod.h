@@ -64,7 +64,6 @@ private:
     limiter_ref_state limiter_;
     ChannelDelay others_;
     BandDelay bands_;
-    bool banded_ = false;  ///< the stream is split into bands
 };
 
 }  // namespace qvapo
