@@ -1,5 +1,6 @@
 #include "Effects/Utility/DataInjectEfxMod.h"
 
+#include "DSP/Primitives/Kernels.h"
 #include "Effects/Utility/FileChannels.h"
 #include "Module/Keys/UtilityKeys.h"
 #include "Platform/DebugOutput.h"
@@ -13,8 +14,14 @@ bool WaveFileReader::Open(const std::filesystem::path& path) {
 }
 
 void WaveFileReader::Read(std::span<float* const> buffers, uint32_t frames) {
-    if (wave_.file && buffers.size() == GetChannels() && !WaveFileAtEnd(wave_))
-        WaveFileRead(wave_, buffers, frames);
+    if (!wave_.file || buffers.size() != GetChannels() || WaveFileAtEnd(wave_))
+        return;
+    WaveFileRead(wave_, buffers, frames);
+    // A float file can hold anything; what it plays enters the chain here.
+    if (wave_.format.sampleFormat == kWaveFloat) {
+        for (float* samples : buffers)
+            dsp_copy_finite(samples, samples, frames);
+    }
 }
 
 DataInjectEfxMod::DataInjectEfxMod() : CSettingsEfxMod({.formats = Formats::PlanarFloat}) {

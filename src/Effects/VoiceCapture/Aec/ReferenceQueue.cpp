@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "DSP/Primitives/Kernels.h"
 #include "Module/EfxBuffer.h"
 
 namespace qvapo {
@@ -29,10 +30,18 @@ void FrameFifo::push(std::span<const float* const> channels, size_t stride, size
         drop(size_ + kept - capacity);
     for (uint16_t c = 0; c < ring_.channels(); ++c) {
         ring_.SelectChannel(c);
-        if (c < channels.size() && channels[c])
-            ring_.WriteChannelFromInterleaved(channels[c] + (frames - kept) * stride, count, stride, 1.0f);
-        else
+        if (c >= channels.size() || !channels[c]) {
             ring_.ClearAheadOfWrite(count);
+            continue;
+        }
+        const float* from = channels[c] + (frames - kept) * stride;
+        const RingSpans spans = ring_.GetWriteSpans(count);
+        for (const std::span<float> run : {spans.first, spans.second}) {
+            for (float& sample : run) {
+                sample = dsp_finite_or_zero(*from);
+                from += stride;
+            }
+        }
     }
     ring_.AdvanceWrite(count);
     size_ += kept;

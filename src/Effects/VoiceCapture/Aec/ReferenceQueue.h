@@ -23,7 +23,9 @@ public:
     size_t channels() const { return ring_.channels(); }
     size_t size() const { return size_; }
 
-    /// A channel's samples lie `stride` apart. One that is missing or null is silent.
+    /// A channel's samples lie `stride` apart. One that is missing or null is silent. The frames come from
+    /// another stream, on their way to filters that would hold a NaN for good, so any sample that is not
+    /// finite is kept as 0.
     void push(std::span<const float* const> channels, size_t stride, size_t frames);
 
     /// Copies frames that are there, from the `skipped`th on, and leaves them in place.
