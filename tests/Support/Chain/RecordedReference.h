@@ -17,6 +17,7 @@ struct Recording {
     size_t flushes = 0;
     uint32_t longestRead = 0;
     uint32_t readOffsetMs = 0;
+    uint32_t rate = 0;  ///< at which the canceller reads it
     bool started = false;
 };
 
@@ -27,7 +28,10 @@ public:
     HRESULT Open() override { return S_OK; }
     void Close() override {}
     void Reset(uint32_t) override {}
-    void SetTargetRate(uint32_t) override { position_ = 0; }
+    void SetTargetRate(uint32_t rate) override {
+        recording_->rate = rate;
+        position_ = 0;
+    }
     void SetDeviceId(const wchar_t*) override {}
     void Start() override { recording_->started = true; }
     void Stop() override { recording_->started = false; }
