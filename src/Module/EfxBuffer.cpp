@@ -114,8 +114,8 @@ void interleaveChannels(float* interleaved, uint32_t channelCount, const Channel
     }
 }
 
-void deinterleaveChannels(const ChannelList& channels, uint32_t firstFrame, const float* interleaved,
-                          uint32_t channelCount, uint32_t frames) {
+void deinterleaveFinite(const ChannelList& channels, uint32_t firstFrame, const float* interleaved,
+                        uint32_t channelCount, uint32_t frames) {
     if (channelCount == 2 && channels.size() >= 2) {
         float* left = channels[0] + firstFrame;
         float* right = channels[1] + firstFrame;

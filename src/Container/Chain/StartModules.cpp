@@ -148,8 +148,8 @@ public:
         const ChannelList channels(buffer, outFormat_.channelMask != 0 ? outFormat_.channelMask : ~0u);
         // Per channel, samples are floats.
         return deliver(frames, buffer, [&](const std::byte* run, uint32_t done, uint32_t count) {
-            deinterleaveChannels(channels, done, reinterpret_cast<const float*>(run), inFormat_.channelCount,
-                                 count);
+            deinterleaveFinite(channels, done, reinterpret_cast<const float*>(run), inFormat_.channelCount,
+                               count);
         });
     }
 };

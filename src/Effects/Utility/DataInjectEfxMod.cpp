@@ -1,6 +1,5 @@
 #include "Effects/Utility/DataInjectEfxMod.h"
 
-#include "DSP/Primitives/Kernels.h"
 #include "Effects/Utility/FileChannels.h"
 #include "Module/Keys/UtilityKeys.h"
 #include "Platform/DebugOutput.h"
@@ -14,14 +13,8 @@ bool WaveFileReader::Open(const std::filesystem::path& path) {
 }
 
 void WaveFileReader::Read(std::span<float* const> buffers, uint32_t frames) {
-    if (!wave_.file || buffers.size() != GetChannels() || WaveFileAtEnd(wave_))
-        return;
-    WaveFileRead(wave_, buffers, frames);
-    // A float file can hold anything; what it plays enters the chain here.
-    if (wave_.format.sampleFormat == kWaveFloat) {
-        for (float* samples : buffers)
-            dsp_copy_finite(samples, samples, frames);
-    }
+    if (wave_.file && buffers.size() == GetChannels() && !WaveFileAtEnd(wave_))
+        WaveFileReadFinite(wave_, buffers, frames);  // what it plays enters the chain here
 }
 
 DataInjectEfxMod::DataInjectEfxMod() : CSettingsEfxMod({.formats = Formats::PlanarFloat}) {

@@ -248,12 +248,8 @@ void CAECEfxMod::readReference(uint32_t frames) {
     const std::array<float*, kAecChannels> buffers{engine_->channels[0].reference.data(),
                                                    engine_->channels[1].reference.data()};
     const Channels references = std::span(buffers).first(engine_->channelCount);
-    if (source_ && source_->Read(references, frames, static_cast<uint32_t>(readOffsetMs_.live()))) {
-        // What the loudspeakers play comes from outside the chain, as the microphone's signal does.
-        for (float* reference : references)
-            dsp_copy_finite(reference, reference, frames);
+    if (source_ && source_->Read(references, frames, static_cast<uint32_t>(readOffsetMs_.live())))
         return;
-    }
     if (lastEstimateMs_ != 0)
         UpdateStatus();
     FillChannels(references, frames, 0.0f);
