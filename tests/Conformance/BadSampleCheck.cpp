@@ -24,34 +24,47 @@ constexpr double kAlikeDb = -90;
 
 enum class Place { Input, Reference };
 
-/// The first channel's sample at 1 s, for one run, and then the sample that was there before.
-class BadSample {
+/// For one run, the reference reaches the canceller through a real queue, as the loopback's worker hands it
+/// on, with `value` in its first channel 1 s after the stream started. The recording is shared with the
+/// other checks, which hear it exactly and unspoilt.
+class SpoiltReference {
 public:
-    BadSample(Signal& channel, size_t at, float value) : sample_(channel.at(at)), was_(sample_) {
-        sample_ = value;
+    SpoiltReference(Recording& recording, float value) : recording_(recording) {
+        recording_.throughQueue = true;
+        recording_.spoilt = Recording::Spoilt{kBadAtSeconds, value};
+        recording_.readsFromQueue = 0;
     }
-    ~BadSample() { sample_ = was_; }
-    BadSample(const BadSample&) = delete;
-    BadSample& operator=(const BadSample&) = delete;
+    ~SpoiltReference() {
+        recording_.throughQueue = false;
+        recording_.spoilt.reset();
+    }
+    SpoiltReference(const SpoiltReference&) = delete;
+    SpoiltReference& operator=(const SpoiltReference&) = delete;
 
 private:
-    float& sample_;
-    float was_;
+    Recording& recording_;
+};
+
+struct Run {
+    Signal output;
+    std::string fault;  ///< why the run shows nothing
 };
 
 /// The row's interleaved output with `value` at 1 s in the first channel of the input or of the reference.
-/// The recording of the reference is shared with the other checks, so it is changed for this run alone.
-Signal playWith(const Row& row, Audio input, Place place, float value) {
-    RowChain chain(row);
-    const Format& in = row.formats.input;
+Run playWith(const Row& row, Audio input, Place place, float value) {
     if (place == Place::Input) {
-        input[0].at(static_cast<size_t>(kBadAtSeconds * in.sampleRate)) = value;
-        return interleave(chain->process(input));
+        RowChain chain(row);
+        input[0].at(static_cast<size_t>(kBadAtSeconds * row.formats.input.sampleRate)) = value;
+        return {interleave(chain->process(input))};
     }
-    Signal& played = row.played->audio[0];
-    const size_t at = static_cast<size_t>(kBadAtSeconds * row.played->rate) % played.size();
-    const BadSample bad(played, at, value);
-    return interleave(chain->process(input));
+    const SpoiltReference spoilt(*row.played, value);
+    RowChain chain(row);
+    Run run{interleave(chain->process(input))};
+    if (row.played->rate == 0)
+        run.fault = "the canceller never set the reference's rate";
+    else if (row.played->readsFromQueue == 0)
+        run.fault = "the queue never gave the canceller a block";
+    return run;
 }
 
 /// What differs between the two runs; empty if nothing does by more than -90 dBFS.
@@ -105,13 +118,19 @@ AssertionResult takesBadSamplesAsZero(const Row& row) {
         places.push_back(Place::Reference);
     std::ostringstream faults;
     for (const Place place : places) {
-        const Signal zero = playWith(row, input, place, 0.0f);
+        const char* where = place == Place::Input ? " of the input" : " of the reference";
+        const Run zero = playWith(row, input, place, 0.0f);
+        if (!zero.fault.empty()) {
+            faults << "\n  in the first channel" << where << ": " << zero.fault;
+            continue;
+        }
         for (const float bad :
              {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-            if (const std::string fault = difference(row, playWith(row, input, place, bad), zero);
+            if (const std::string fault =
+                    difference(row, playWith(row, input, place, bad).output, zero.output);
                 !fault.empty())
-                faults << "\n  with " << bad << " at " << kBadAtSeconds << " s in the first channel"
-                       << (place == Place::Input ? " of the input" : " of the reference") << ": " << fault;
+                faults << "\n  with " << bad << " at " << kBadAtSeconds << " s in the first channel" << where
+                       << ": " << fault;
         }
     }
     if (faults.view().empty())

@@ -120,13 +120,16 @@ TEST(Kernels, CopiesFiniteSamplesBitForBitAndTakesTheRestAsZero) {
             ASSERT_EQ(bits(input), bits(wanted)) << value << " at " << at << ", in place";
         }
     }
-    // Towards the start of the same buffer, as the engine's input moves when it is processed in place.
-    Signal buffer = noise(2 * kOddLength, 0.5, 4);
-    buffer[kOddLength + 5] = kInfinity;
-    Signal wanted(buffer.begin() + 7, buffer.begin() + 7 + kOddLength);
-    wanted[kOddLength - 2] = 0.0f;
-    dsp_copy_finite(buffer.data(), buffer.data() + 7, kOddLength);
-    EXPECT_EQ(Signal(buffer.begin(), buffer.begin() + kOddLength), wanted);
+    // Towards the start of the same buffer, as the engine's input moves when it is processed in place:
+    // by less than a group of four, so that a group overlaps its own target, and by more.
+    for (const size_t offset : {1, 2, 3, 7}) {
+        Signal buffer = noise(2 * kOddLength, 0.5, 4);
+        buffer[kOddLength] = kInfinity;
+        Signal wanted(buffer.begin() + offset, buffer.begin() + offset + kOddLength);
+        wanted[kOddLength - offset] = 0.0f;
+        dsp_copy_finite(buffer.data(), buffer.data() + offset, kOddLength);
+        EXPECT_EQ(Signal(buffer.begin(), buffer.begin() + kOddLength), wanted) << offset;
+    }
 }
 
 TEST(Kernels, RampStartsAtItsGainAndArrivesAfterTheBlock) {
