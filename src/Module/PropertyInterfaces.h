@@ -16,12 +16,14 @@ struct IAPOEfxModNotifySink : IUnknown {
 struct IAPOPropertyMgr : IUnknown {
     static constexpr IID kIid = makeGuid("{6BC0EBCD-8C10-4BC7-8608-73151E4BCE37}");
 
+    /// E_POINTER for a null sink, and like the next for null keys with a count above 0.
     virtual HRESULT RegisterForNotification(UINT count, const PROPERTYKEY* keys,
                                             IAPOEfxModNotifySink* sink) = 0;
     virtual HRESULT UnregisterForNotification(UINT count, const PROPERTYKEY* keys,
                                               IAPOEfxModNotifySink* sink) = 0;
 
-    /// Fails if the key has no value. The caller initialises `*value` and clears it afterwards.
+    /// Fails if the key has no value; E_POINTER for a null `value`. The caller initialises `*value` and
+    /// clears it afterwards.
     virtual HRESULT GetProperty(PROPERTYKEY key, PROPVARIANT* value) = 0;
 };
 

@@ -106,6 +106,8 @@ HRESULT CPropertyMgr::Initialize(IPropertyStore* endpointStore, IPropertyStore* 
 
 HRESULT CPropertyMgr::RegisterForNotification(UINT count, const PROPERTYKEY* keys,
                                               IAPOEfxModNotifySink* sink) {
+    if (!sink || (!keys && count != 0))
+        return E_POINTER;
     const std::lock_guard lock(mutex_);
     HRESULT status = S_OK;
     for (const PROPERTYKEY& key : std::span(keys, count)) {
@@ -127,6 +129,8 @@ HRESULT CPropertyMgr::RegisterForNotification(UINT count, const PROPERTYKEY* key
 
 HRESULT CPropertyMgr::UnregisterForNotification(UINT count, const PROPERTYKEY* keys,
                                                 IAPOEfxModNotifySink* sink) {
+    if (!keys && count != 0)
+        return E_POINTER;
     const std::lock_guard lock(mutex_);
     HRESULT status = S_OK;
     for (const PROPERTYKEY& key : std::span(keys, count)) {
@@ -141,6 +145,8 @@ HRESULT CPropertyMgr::UnregisterForNotification(UINT count, const PROPERTYKEY* k
 }
 
 HRESULT CPropertyMgr::GetProperty(PROPERTYKEY key, PROPVARIANT* value) {
+    if (!value)
+        return E_POINTER;
     return guarded([&] {
         const std::lock_guard lock(mutex_);
         auto found = answer(key);
