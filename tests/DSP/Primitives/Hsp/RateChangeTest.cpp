@@ -89,23 +89,34 @@ TEST(HspHalfband, OddCountsRoundToPairs) {
     }
 }
 
+/// The rows at the start, a quarter and half of a sample, to six decimals.
+using ReferenceRows = std::array<hsp::InterpolationKernel, 3>;
+
 template <size_t Rows>
-void checkKernels(const std::array<hsp::InterpolationKernel, Rows>& kernels,
-                  const hsp::InterpolationKernel& quarterRow, double tolerance, double rowSum) {
-    EXPECT_THAT(kernels[Rows / 4], testing::Pointwise(testing::DoubleNear(tolerance), quarterRow));
+void checkKernels(const std::array<hsp::InterpolationKernel, Rows>& kernels, const ReferenceRows& reference,
+                  double rowSum) {
+    for (size_t quarter = 0; quarter < reference.size(); ++quarter)
+        EXPECT_THAT(kernels[quarter * Rows / 4],
+                    testing::Pointwise(testing::DoubleNear(5e-7), reference[quarter]))
+            << "row " << quarter * Rows / 4;
     for (size_t r = 0; r < Rows; ++r) {
         EXPECT_TRUE(std::equal(kernels[r].begin(), kernels[r].end(), kernels[Rows - 1 - r].rbegin())) << r;
-        EXPECT_NEAR(std::accumulate(kernels[r].begin(), kernels[r].end(), 0.0), rowSum, 1e-4) << r;
+        // Only about: the sums of the reference rows themselves differ by up to 7e-4.
+        EXPECT_NEAR(std::accumulate(kernels[r].begin(), kernels[r].end(), 0.0), rowSum, 1e-3) << r;
     }
 }
 
-TEST(HspConverters, KernelsMeetTheirReferenceAndMirrorExactly) {
+TEST(HspConverters, KernelsMeetTheirReferenceRowsAndMirrorExactly) {
     checkKernels(hsp::kernelsTo48k(),
-                 {0.007301, -0.019899, -0.033462, 0.730476, 0.333545, -0.095161, 0.014115, 0.000824}, 1e-4,
-                 0.9378);
+                 {{{0.012549, -0.058588, 0.110864, 0.800520, 0.120111, -0.060641, 0.012770, 0.000300},
+                   {0.007301, -0.019899, -0.033462, 0.730476, 0.333545, -0.095161, 0.014115, 0.000824},
+                   {0.002964, 0.005299, -0.096265, 0.551155, 0.561884, -0.094902, 0.004448, 0.003130}}},
+                 0.9377);
     checkKernels(hsp::kernelsTo96k(),
-                 {0.007404, -0.028286, -0.016910, 0.716285, 0.339127, -0.094789, 0.010540, 0.000982}, 5e-4,
-                 0.9345);
+                 {{{0.011442, -0.065249, 0.129148, 0.779762, 0.133686, -0.066175, 0.011507, 0.000841},
+                   {0.007404, -0.028286, -0.016910, 0.716285, 0.339127, -0.094789, 0.010540, 0.000982},
+                   {0.003302, -0.001312, -0.087537, 0.549951, 0.554980, -0.086644, -0.001801, 0.003386}}},
+                 0.9343);
 }
 
 TEST(HspConverters, PassAToneWithoutClicksInAnyBlockSize) {
