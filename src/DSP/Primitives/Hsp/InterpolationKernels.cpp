@@ -3,10 +3,10 @@
 // natural cubic spline through them, so that the kernels meet those rows and change smoothly from row to row.
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <cstddef>
+#include <tuple>
 #include <utility>
-#include <vector>
 
 #include "DSP/Primitives/Hsp/Interpolation.h"
 
@@ -30,19 +30,22 @@ constexpr ReferenceRows kReferenceTo96k{{
 
 /// The distance from the pulse's centre of one tap of one row. It is an exact ratio, so that mirrored taps
 /// get identical values.
-double timeAt(size_t rows, size_t row, size_t tap) {
-    return std::abs((tap - 3.0) * rows - (row + 0.5)) / rows;
+constexpr double timeAt(size_t rows, size_t row, size_t tap) {
+    const double offset = ((tap - 3.0) * rows - (row + 0.5)) / rows;
+    return offset < 0 ? -offset : offset;
 }
 
-/// A natural cubic spline through points in increasing order of time.
+/// The points that the reference rows fix, on both sides of the centre so that the pulse is even.
+constexpr size_t kKnots = 2 * std::tuple_size_v<ReferenceRows> * std::tuple_size_v<InterpolationKernel>;
+
+/// A natural cubic spline through kKnots points in increasing order of time.
 class Spline {
 public:
-    Spline(std::vector<double> times, std::vector<double> values)
-        : t_(std::move(times)), y_(std::move(values)), curvature_(t_.size()) {
+    constexpr Spline(const std::array<double, kKnots>& times, const std::array<double, kKnots>& values)
+        : t_(times), y_(values) {
         // The tridiagonal system for the second derivatives, by elimination downwards and substitution back.
-        const size_t n = t_.size();
-        std::vector<double> diagonal(n, 1.0), rhs(n, 0.0);
-        for (size_t i = 1; i + 1 < n; ++i) {
+        std::array<double, kKnots> diagonal{}, rhs{};
+        for (size_t i = 1; i + 1 < kKnots; ++i) {
             const double before = t_[i] - t_[i - 1], after = t_[i + 1] - t_[i];
             diagonal[i] = 2 * (before + after);
             rhs[i] = 6 * ((y_[i + 1] - y_[i]) / after - (y_[i] - y_[i - 1]) / before);
@@ -52,45 +55,44 @@ public:
                 rhs[i] -= factor * rhs[i - 1];
             }
         }
-        for (size_t i = n - 2; i >= 1; --i)
+        for (size_t i = kKnots - 2; i >= 1; --i)
             curvature_[i] = (rhs[i] - (t_[i + 1] - t_[i]) * curvature_[i + 1]) / diagonal[i];
     }
 
-    double operator()(double t) const {
-        const size_t i =
-            std::clamp<size_t>(std::upper_bound(t_.begin(), t_.end(), t) - t_.begin(), 1, t_.size() - 1) - 1;
+    constexpr double operator()(double t) const {
+        const auto after = std::upper_bound(t_.begin() + 1, t_.end() - 1, t);
+        const auto i = static_cast<size_t>(after - t_.begin()) - 1;
         const double width = t_[i + 1] - t_[i], a = (t_[i + 1] - t) / width, b = 1 - a;
         return a * y_[i] + b * y_[i + 1] +
                ((a * a * a - a) * curvature_[i] + (b * b * b - b) * curvature_[i + 1]) * width * width / 6;
     }
 
 private:
-    std::vector<double> t_, y_, curvature_;
+    std::array<double, kKnots> t_, y_, curvature_{};
 };
 
-/// The pulse through the reference rows, on both sides of its centre so that it is even.
-Spline fitPulse(size_t rows, const ReferenceRows& reference) {
-    std::vector<std::pair<double, double>> points;
+/// The pulse through the reference rows.
+constexpr Spline fitPulse(size_t rows, const ReferenceRows& reference) {
+    std::array<std::pair<double, double>, kKnots> points{};
+    size_t next = 0;
     for (size_t quarter = 0; quarter < reference.size(); ++quarter) {
         for (size_t tap = 0; tap < reference[quarter].size(); ++tap) {
             const double t = timeAt(rows, quarter * rows / 4, tap);
-            points.emplace_back(t, reference[quarter][tap]);
-            points.emplace_back(-t, reference[quarter][tap]);
+            points[next++] = {t, reference[quarter][tap]};
+            points[next++] = {-t, reference[quarter][tap]};
         }
     }
     std::ranges::sort(points);
-    std::vector<double> times, values;
-    for (const auto& [t, value] : points) {
-        times.push_back(t);
-        values.push_back(value);
-    }
-    return Spline(std::move(times), std::move(values));
+    std::array<double, kKnots> times{}, values{};
+    for (size_t i = 0; i < kKnots; ++i)
+        std::tie(times[i], values[i]) = points[i];
+    return Spline(times, values);
 }
 
 template <size_t Rows>
-std::array<InterpolationKernel, Rows> designKernels(const ReferenceRows& reference) {
+constexpr std::array<InterpolationKernel, Rows> designKernels(const ReferenceRows& reference) {
     const Spline pulse = fitPulse(Rows, reference);
-    std::array<InterpolationKernel, Rows> kernels;
+    std::array<InterpolationKernel, Rows> kernels{};
     for (size_t row = 0; row < Rows; ++row) {
         for (size_t tap = 0; tap < kernels[row].size(); ++tap)
             kernels[row][tap] = pulse(timeAt(Rows, row, tap));
@@ -98,16 +100,14 @@ std::array<InterpolationKernel, Rows> designKernels(const ReferenceRows& referen
     return kernels;
 }
 
+/// Designed as the code is compiled, so that no processing call builds them.
+constexpr auto kKernelsTo48k = designKernels<80>(kReferenceTo48k);
+constexpr auto kKernelsTo96k = designKernels<160>(kReferenceTo96k);
+
 }  // namespace
 
-const std::array<InterpolationKernel, 80>& kernelsTo48k() {
-    static const auto kernels = designKernels<80>(kReferenceTo48k);
-    return kernels;
-}
+const std::array<InterpolationKernel, 80>& kernelsTo48k() { return kKernelsTo48k; }
 
-const std::array<InterpolationKernel, 160>& kernelsTo96k() {
-    static const auto kernels = designKernels<160>(kReferenceTo96k);
-    return kernels;
-}
+const std::array<InterpolationKernel, 160>& kernelsTo96k() { return kKernelsTo96k; }
 
 }  // namespace qvapo::hsp
