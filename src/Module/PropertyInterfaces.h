@@ -16,9 +16,10 @@ struct IAPOEfxModNotifySink : IUnknown {
 struct IAPOPropertyMgr : IUnknown {
     static constexpr IID kIid = makeGuid("{6BC0EBCD-8C10-4BC7-8608-73151E4BCE37}");
 
-    /// E_POINTER for a null sink, and like the next for null keys with a count above 0.
+    /// S_OK at once for a count of 0, whatever the pointers; else E_POINTER for null keys or a null sink.
     virtual HRESULT RegisterForNotification(UINT count, const PROPERTYKEY* keys,
                                             IAPOEfxModNotifySink* sink) = 0;
+    /// The same for a count of 0 and for null keys; a sink that is not registered is no fault.
     virtual HRESULT UnregisterForNotification(UINT count, const PROPERTYKEY* keys,
                                               IAPOEfxModNotifySink* sink) = 0;
 

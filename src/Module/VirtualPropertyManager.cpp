@@ -17,7 +17,9 @@ void trace(const char* operation, const char* what, const PROPERTYKEY& key) {
 
 HRESULT VirtualPropertyManager::RegisterForNotification(UINT count, const PROPERTYKEY* keys,
                                                         IAPOEfxModNotifySink* sink) {
-    if (!sink || (!keys && count != 0))
+    if (count == 0)
+        return S_OK;
+    if (!keys || !sink)
         return E_POINTER;
     for (const PROPERTYKEY& key : std::span(keys, count))
         registerKeyForSink(key, sink);
@@ -26,7 +28,9 @@ HRESULT VirtualPropertyManager::RegisterForNotification(UINT count, const PROPER
 
 HRESULT VirtualPropertyManager::UnregisterForNotification(UINT count, const PROPERTYKEY* keys,
                                                           IAPOEfxModNotifySink* sink) {
-    if (!keys && count != 0)
+    if (count == 0)
+        return S_OK;
+    if (!keys)
         return E_POINTER;
     const ComPtr<IAPOEfxModNotifySink> keepAlive = sink;
     for (const PROPERTYKEY& key : std::span(keys, count))

@@ -106,7 +106,9 @@ HRESULT CPropertyMgr::Initialize(IPropertyStore* endpointStore, IPropertyStore* 
 
 HRESULT CPropertyMgr::RegisterForNotification(UINT count, const PROPERTYKEY* keys,
                                               IAPOEfxModNotifySink* sink) {
-    if (!sink || (!keys && count != 0))
+    if (count == 0)
+        return S_OK;
+    if (!keys || !sink)
         return E_POINTER;
     const std::lock_guard lock(mutex_);
     HRESULT status = S_OK;
@@ -129,7 +131,9 @@ HRESULT CPropertyMgr::RegisterForNotification(UINT count, const PROPERTYKEY* key
 
 HRESULT CPropertyMgr::UnregisterForNotification(UINT count, const PROPERTYKEY* keys,
                                                 IAPOEfxModNotifySink* sink) {
-    if (!keys && count != 0)
+    if (count == 0)
+        return S_OK;
+    if (!keys)
         return E_POINTER;
     const std::lock_guard lock(mutex_);
     HRESULT status = S_OK;
