@@ -41,8 +41,8 @@ constexpr double kMeasuredSeconds = 0.5;
 /// the others, so that the front pair is not all centre, which a vocal suppressor would remove.
 double toneAmplitude(size_t channel) { return channel == 0 ? 0.02 : 0.01; }
 
-/// The same steady sum of tones in every channel, whatever the rate. Nothing in it changes, so that a
-/// restorer, which answers onsets, shows its settled response to this level.
+/// A steady sum of tones, whatever the rate: the same tones in every channel, at that channel's amplitude.
+/// Nothing in it changes, so that a restorer, which answers onsets, shows its settled response to this level.
 Audio tones(const Format& format, double seconds) {
     const auto frames = static_cast<size_t>(seconds * format.sampleRate);
     Signal sum(frames);
