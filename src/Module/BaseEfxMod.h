@@ -102,6 +102,13 @@ protected:
     /// the input format's until a lock learns it from the upstream module.
     uint32_t planeRate() const { return planeRate_ != 0 ? planeRate_ : inFormat_.sampleRate; }
 
+    /// The rate for a core made for the base rates alone, whose fixed filters, delays or tables do not follow
+    /// the rate: between a band split and its combine the rate of the planes, whatever the stream's; on a
+    /// whole stream its base rate, or its own rate where it is no multiple of 44.1 or 48 kHz.
+    uint32_t baseRate() const {
+        return planeRate() < inFormat_.sampleRate ? planeRate() : BaseSampleRate(inFormat_.sampleRate);
+    }
+
     /// The switch as the processing thread goes by it. IsEnabled() is the switch as last set.
     bool active() const { return enable_.live(); }
 

@@ -16,12 +16,15 @@ struct IAPOEfxModNotifySink : IUnknown {
 struct IAPOPropertyMgr : IUnknown {
     static constexpr IID kIid = makeGuid("{6BC0EBCD-8C10-4BC7-8608-73151E4BCE37}");
 
+    /// S_OK at once for a count of 0, whatever the pointers; else E_POINTER for null keys or a null sink.
     virtual HRESULT RegisterForNotification(UINT count, const PROPERTYKEY* keys,
                                             IAPOEfxModNotifySink* sink) = 0;
+    /// The same for a count of 0 and for null keys; a sink that is not registered is no fault.
     virtual HRESULT UnregisterForNotification(UINT count, const PROPERTYKEY* keys,
                                               IAPOEfxModNotifySink* sink) = 0;
 
-    /// Fails if the key has no value. The caller initialises `*value` and clears it afterwards.
+    /// Fails if the key has no value; E_POINTER for a null `value`. The caller initialises `*value` and
+    /// clears it afterwards.
     virtual HRESULT GetProperty(PROPERTYKEY key, PROPVARIANT* value) = 0;
 };
 

@@ -97,12 +97,12 @@ protected:
     /// for one that has none), the output's after the speaker mode; the block size; the upper bands.
     core_config coreConfig(uint32_t sampleRate) const;
 
-    /// The same for a core made for the lowest band alone, whatever its planes hold: one whose fixed filters,
-    /// delays or tables serve only the base rates. A core that designs its filters takes planeRateConfig().
-    core_config baseRateConfig() const { return coreConfig(BaseSampleRate(inFormat_.sampleRate)); }
+    /// The same for a core made for the lowest band alone, whatever its planes hold, at baseRate(). A core
+    /// that designs its filters takes planeRateConfig(). Valid from the lock on.
+    core_config baseRateConfig() const { return coreConfig(baseRate()); }
 
     /// The same for a core that filters the main planes, at the rate at which they run: the stream's, or
-    /// the base rate between a band split and its combine. Valid from the lock on.
+    /// a half or a quarter of it between a band split and its combine. Valid from the lock on.
     core_config planeRateConfig() const { return coreConfig(planeRate()); }
 
     HRESULT prepare() override;

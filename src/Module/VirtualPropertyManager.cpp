@@ -17,6 +17,10 @@ void trace(const char* operation, const char* what, const PROPERTYKEY& key) {
 
 HRESULT VirtualPropertyManager::RegisterForNotification(UINT count, const PROPERTYKEY* keys,
                                                         IAPOEfxModNotifySink* sink) {
+    if (count == 0)
+        return S_OK;
+    if (!keys || !sink)
+        return E_POINTER;
     for (const PROPERTYKEY& key : std::span(keys, count))
         registerKeyForSink(key, sink);
     return S_OK;
@@ -24,6 +28,10 @@ HRESULT VirtualPropertyManager::RegisterForNotification(UINT count, const PROPER
 
 HRESULT VirtualPropertyManager::UnregisterForNotification(UINT count, const PROPERTYKEY* keys,
                                                           IAPOEfxModNotifySink* sink) {
+    if (count == 0)
+        return S_OK;
+    if (!keys)
+        return E_POINTER;
     const ComPtr<IAPOEfxModNotifySink> keepAlive = sink;
     for (const PROPERTYKEY& key : std::span(keys, count))
         unregisterKeyForSink(key, sink);
@@ -48,6 +56,8 @@ void VirtualPropertyManager::unregisterKeyForSink(const PROPERTYKEY& key, IAPOEf
 
 HRESULT VirtualPropertyManager::GetProperty(PROPERTYKEY key, PROPVARIANT* value) {
     trace("GetProperty", "key", key);
+    if (!value)
+        return E_POINTER;
     if (store_.getProperty(key, value))
         return S_OK;
     trace("GetProperty", "failed to get value for key", key);

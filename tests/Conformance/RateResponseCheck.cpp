@@ -3,6 +3,7 @@
 #include <map>
 #include <numbers>
 #include <sstream>
+#include <utility>
 
 #include "Conformance/Checks.h"
 #include "Container/Identifiers.h"
@@ -20,6 +21,10 @@ using testing::AssertionSuccess;
 
 constexpr double kToleranceDb = 0.5;
 
+/// Below this a tone lies in a stop band, such as that of a low-passed LFE, whose depth is no part of the
+/// response.
+constexpr double kStopBandDb = -60.0;
+
 /// Tones a third of an octave apart, up to 20 kHz, each on an even number of Hz: over a measured
 /// half-second every one lies in a bin of its own, where a Hann window gives the others nothing.
 std::vector<double> toneHz() {
@@ -29,59 +34,72 @@ std::vector<double> toneHz() {
     return hz;
 }
 
-constexpr double kToneAmplitude = 0.02;  // some 22 dB below full scale together
-constexpr double kSettleSeconds = 2.0;   // the restorers' level trackers come to rest
+constexpr double kSettleSeconds = 2.0;  // the restorers' level trackers come to rest
 constexpr double kMeasuredSeconds = 0.5;
 
-/// The same steady sum of tones in every channel, whatever the rate. Nothing in it changes, so that a
-/// restorer, which answers onsets, shows its settled response to this level.
+/// The amplitude of each tone in a channel: some 22 dB below full scale together in the first, 6 dB less in
+/// the others, so that the front pair is not all centre, which a vocal suppressor would remove.
+double toneAmplitude(size_t channel) { return channel == 0 ? 0.02 : 0.01; }
+
+/// A steady sum of tones, whatever the rate: the same tones in every channel, at that channel's amplitude.
+/// Nothing in it changes, so that a restorer, which answers onsets, shows its settled response to this level.
 Audio tones(const Format& format, double seconds) {
     const auto frames = static_cast<size_t>(seconds * format.sampleRate);
     Signal sum(frames);
     const std::vector<double> hz = toneHz();
     for (size_t k = 0; k < hz.size(); ++k) {
         const double phase = std::numbers::pi * k * k / hz.size();  // spreads the peaks of the sum
-        const Signal tone = sine(hz[k], format.sampleRate, frames, kToneAmplitude, phase);
+        const Signal tone = sine(hz[k], format.sampleRate, frames, 1.0, phase);
         for (size_t i = 0; i < frames; ++i)
             sum[i] += tone[i];
     }
-    return Audio(format.channels, sum);
+    Audio audio;
+    for (size_t c = 0; c < format.channels; ++c)
+        audio.push_back(scaled(sum, toneAmplitude(c)));
+    return audio;
 }
+
+/// The rates at which a band section is run, each with the rate of the planes in which its modules work.
+/// A rate without tables of its own, such as 100 kHz, is split all the same: there the modules must sound
+/// as on a whole stream at the rate of their planes.
+constexpr std::pair<uint32_t, uint32_t> kSectionRates[] = {
+    {44100, 44100},  {48000, 48000},  {88200, 44100},  {96000, 48000},
+    {100000, 50000}, {176400, 44100}, {192000, 48000},
+};
 
 /// Gain in dB of each tone, channel after channel.
 using Response = std::vector<double>;
 
-enum class Section { None, Splitting, PassingOn };
-
 struct Setup {
     uint32_t rate;
-    Section section = Section::None;
+    bool section = false;
+    bool upperBands = true;  ///< `QVPKEY_High_Band_Process_Enabled`
 };
 
 std::ostream& operator<<(std::ostream& stream, const Setup& setup) {
-    constexpr const char* kNames[] = {"", " in a band section", " in a band section without upper bands"};
-    return stream << setup.rate << " Hz" << kNames[static_cast<int>(setup.section)];
+    return stream << setup.rate << " Hz" << (setup.section ? " in a band section" : "")
+                  << (setup.upperBands ? "" : " without upper bands");
 }
 
 Response responseOf(const Row& row, const Setup& setup) {
     Row at = row;
     at.formats = {layout(row.formats.input.channelMask, setup.rate),
                   layout(row.formats.output.channelMask, setup.rate)};
-    if (setup.section != Section::None) {
+    if (setup.section) {
         at.modules.insert(at.modules.begin(), EFXNODE_ORIM_BANDSPLIT);
         at.modules.push_back(EFXNODE_ORIM_BANDCOMBINE);
     }
-    if (setup.section == Section::PassingOn)
+    if (!setup.upperBands)
         at.on.push_back({QVPKEY_High_Band_Process_Enabled, false});
     RowChain chain(at);
     const Audio output = chain->process(tones(at.formats.input, kSettleSeconds + kMeasuredSeconds));
     const auto measured = static_cast<size_t>(kMeasuredSeconds * setup.rate);
 
     Response response;
-    for (const Signal& channel : output) {
-        const Signal end = tail(channel, measured);
+    for (size_t c = 0; c < output.size(); ++c) {
+        const Signal end = tail(output[c], measured);
         for (const double hz : toneHz())
-            response.push_back(toneDb(end, hz, setup.rate) - toDb(kToneAmplitude));
+            response.push_back(toneDb(end, hz, setup.rate) - toDb(toneAmplitude(c)));
     }
     return response;
 }
@@ -92,7 +110,8 @@ void compare(const Response& response, const Setup& setup, const Response& expec
     const std::vector<double> hz = toneHz();
     for (size_t i = 0; i < expected.size(); ++i) {
         const double f = hz[i % hz.size()];
-        if (f < topHz && std::abs(response[i] - expected[i]) > kToleranceDb) {
+        const bool stopBand = std::max(response[i], expected[i]) < kStopBandDb;
+        if (f < topHz && !stopBand && std::abs(response[i] - expected[i]) > kToleranceDb) {
             faults << setup << ": " << response[i] << " dB at " << f << " Hz in channel " << i / hz.size()
                    << ", against " << expected[i] << " dB at " << reference << "\n";
             return;
@@ -121,14 +140,18 @@ AssertionResult respondsAlikeAtEveryRate(const Row& row) {
         compare(response, {rate}, expected, reference, row.alikeBelowHz, faults);
 
     // A section hands its modules the lowest band at the base rate, where they must sound as they do on a
-    // whole stream of that rate, up to 20 kHz. Without upper bands it passes the whole stream on.
-    for (const uint32_t rate : kBandSectionRates) {
-        const Setup base{rate % 44100 == 0 ? 44100u : 48000u};
-        compare(responseOf(row, {rate, Section::Splitting}), {rate, Section::Splitting},
-                wholeStream.at(base.rate), base, 20000.0, faults);
-        if (rate > base.rate && wholeStream.contains(rate))
-            compare(responseOf(row, {rate, Section::PassingOn}), {rate, Section::PassingOn},
-                    wholeStream.at(rate), {rate}, 20000.0, faults);
+    // whole stream of that rate, up to 20 kHz. Without upper bands it passes the whole stream on, and the
+    // modules do with it what they do with a whole stream without upper bands.
+    for (const auto& [rate, planeRate] : kSectionRates) {
+        const Setup base{planeRate};
+        if (!wholeStream.contains(base.rate))
+            wholeStream[base.rate] = responseOf(row, base);
+        const Setup splitting{rate, true};
+        compare(responseOf(row, splitting), splitting, wholeStream.at(base.rate), base, 20000.0, faults);
+        if (rate > base.rate && wholeStream.contains(rate)) {
+            const Setup passingOn{rate, true, false}, whole{rate, false, false};
+            compare(responseOf(row, passingOn), passingOn, responseOf(row, whole), whole, 20000.0, faults);
+        }
     }
     if (faults.str().empty())
         return AssertionSuccess();

@@ -3,6 +3,7 @@
 #include "Module/CoreEfxMod.h"
 #include "Module/DummyEfxMod.h"
 #include "Module/VirtualPropertyManager.h"
+#include "Support/NullPointers.h"
 
 namespace qvapo::test {
 namespace {
@@ -227,6 +228,24 @@ TEST(VirtualPropertyManager, NotifiesEachSinkOnceInOrder) {
     properties->unregisterKeyForSink(kEnable, b.get());
     properties->setProperty(kEnable, PropVariant(false));
     EXPECT_EQ(calls, "baa");
+}
+
+TEST(VirtualPropertyManager, RefusesNullPointersAndStillNotifiesItsSinks) {
+    struct Sink final : ComObject<IAPOEfxModNotifySink> {
+        HRESULT OnPropertyChanged(PROPERTYKEY, const PROPVARIANT*, BOOL*) override {
+            ++calls;
+            return S_OK;
+        }
+        int calls = 0;
+    };
+    const auto sink = makeCom<Sink>();
+    const auto properties = makeCom<VirtualPropertyManager>();
+    properties->setProperty(kEnable, PropVariant(true));
+    expectRefusesNullPointers(*properties, kEnable, sink.get());
+
+    ASSERT_EQ(properties->RegisterForNotification(1, &kEnable, sink.get()), S_OK);
+    properties->setProperty(kEnable, PropVariant(false));  // would call a null sink, had one been kept
+    EXPECT_EQ(sink->calls, 1);
 }
 
 }  // namespace

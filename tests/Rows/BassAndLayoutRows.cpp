@@ -41,7 +41,8 @@ RowList bassRows() {
          .on = {{PKEY_QV_BassMgmt_1, true}, {kFullRangeSpeakersKey, 0u}},
          .formats = k5Point1,
          .stimulus = bassStimulus,
-         .speakers = Speakers::Every},
+         .speakers = Speakers::Every,
+         .equalisesAt = kBandSectionRates},
         {.name = "VirtualBass",
          .modules = {EFXNODE_ORIM_BASSMGMT},
          .on = {{PKEY_QV_BassMgmt_3, true}},
@@ -51,6 +52,8 @@ RowList bassRows() {
         {.name = "StereoEnhance",
          .modules = {EFXNODE_ORIM_STEREO_ENHANCE},
          .on = {{PKEY_QV_StereoEnhance_2.at<bool>(0), true}},
+         // Its fixed filters are the same in radians at 44.1 and 48 kHz, and serve the base rate above.
+         .equalisesAt = {48000},
          .speed = 1000},
     };
 }

@@ -66,9 +66,9 @@ struct Row {
     Sound sound = Sound::Audible;
     Speakers speakers = Speakers::Some;
 
-    /// For a row that equalises or restores: the rates at which it does so on a whole stream, 44.1 and 48 kHz
-    /// among them, each with the same response in Hz. Between a band split and its combine it must do so at
-    /// every rate of a section.
+    /// For a row that equalises or restores: the rates at which it does so on a whole stream, 48 kHz among
+    /// them, each with the same response in Hz. Between a band split and its combine it must sound at every
+    /// rate of a section as on a whole stream at the rate of the section's planes.
     std::vector<uint32_t> equalisesAt;
 
     /// The frequency below which the response on a whole stream is the same at each of those rates. It is

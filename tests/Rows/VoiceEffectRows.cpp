@@ -28,6 +28,8 @@ const Rows rows([] {
         {.name = "VocalSuppressor",
          .modules = {EFXNODE_ORIM_VOCAL_SUPPRESSOR},
          .on = {{kVocalSuppressorEnableKey, true}},
+         .equalisesAt = kBandSectionRates,
+         .alikeBelowHz = 5000,  // its high-pass at 8 kHz keeps its shape in Hz only well below half the rate
          .speed = 1000},
     };
 });

@@ -1,7 +1,12 @@
 // The chain templates. In composing one, mind what the modules expect of their neighbours:
-//  - Between band split and band combine, a stream above 48 kHz runs at its base rate. Voice effects,
-//    3-D surround, speaker EQ, core bass management, parametric EQ, stereo enhancement and the vocal
-//    suppressor are made for that stretch; every other effect belongs outside it.
+//  - Between band split and band combine, a stream of 88.2 to below 132.3 kHz runs in its main planes at
+//    half its rate, in two bands, and one of 176.4 to 192 kHz at a quarter, in four: the base rate at 88.2,
+//    96, 176.4 and 192 kHz. At other rates the pair passes the stream on whole. Voice effects, 3-D
+//    surround, speaker EQ, core bass management, parametric EQ, stereo enhancement and the vocal
+//    suppressor are made for that stretch. The reverb, the restorations, the graphic and multiband
+//    equalisers, the AGC leveller and bass boost and redirection design for the rate of their planes and
+//    carry or hold back the upper bands, so the generic global chain puts them there too. Limiters and
+//    calibrators belong outside it.
 //  - 3-D surround knows 5.1 only with rear speakers, so the two remapping modules go around it.
 //  - Between STFT and ISTFT the buffers hold spectra: only spectral noise reduction, the adaptive beam
 //    former and auto-mute go there. Echo cancellation comes before, while the echo path is still linear.

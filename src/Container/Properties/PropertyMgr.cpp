@@ -106,6 +106,10 @@ HRESULT CPropertyMgr::Initialize(IPropertyStore* endpointStore, IPropertyStore* 
 
 HRESULT CPropertyMgr::RegisterForNotification(UINT count, const PROPERTYKEY* keys,
                                               IAPOEfxModNotifySink* sink) {
+    if (count == 0)
+        return S_OK;
+    if (!keys || !sink)
+        return E_POINTER;
     const std::lock_guard lock(mutex_);
     HRESULT status = S_OK;
     for (const PROPERTYKEY& key : std::span(keys, count)) {
@@ -127,6 +131,10 @@ HRESULT CPropertyMgr::RegisterForNotification(UINT count, const PROPERTYKEY* key
 
 HRESULT CPropertyMgr::UnregisterForNotification(UINT count, const PROPERTYKEY* keys,
                                                 IAPOEfxModNotifySink* sink) {
+    if (count == 0)
+        return S_OK;
+    if (!keys)
+        return E_POINTER;
     const std::lock_guard lock(mutex_);
     HRESULT status = S_OK;
     for (const PROPERTYKEY& key : std::span(keys, count)) {
@@ -141,6 +149,8 @@ HRESULT CPropertyMgr::UnregisterForNotification(UINT count, const PROPERTYKEY* k
 }
 
 HRESULT CPropertyMgr::GetProperty(PROPERTYKEY key, PROPVARIANT* value) {
+    if (!value)
+        return E_POINTER;
     return guarded([&] {
         const std::lock_guard lock(mutex_);
         auto found = answer(key);

@@ -36,6 +36,13 @@ uint32_t bandCountFor(uint32_t sampleRate) {
     return sampleRate < 32000 ? kEqBands - 1 : kEqBands;
 }
 
+/// The keys that replace the common ones at a rate, in preset mode; none at most rates.
+const KeySet* rateKeysFor(uint32_t sampleRate) {
+    if (sampleRate == 44100 || sampleRate == 48000)
+        return &kMusicRateKeys;
+    return sampleRate == 16000 ? &kVoiceRateKeys : nullptr;
+}
+
 }  // namespace
 
 CGraphicEQEfxMod::CGraphicEQEfxMod(Variant variant)
@@ -104,10 +111,6 @@ HRESULT CGraphicEQEfxMod::SetFormats(EfxFormat in, EfxFormat out) {
         return result;
     if (!presetMode_)
         bandCount_ = gameSetSelected_.pending() ? kEqBands : bandCountFor(in.sampleRate);
-    else if (in.sampleRate == 44100 || in.sampleRate == 48000)
-        rateKeys_ = &kMusicRateKeys;
-    else if (in.sampleRate == 16000)
-        rateKeys_ = &kVoiceRateKeys;
     return result;
 }
 
@@ -139,6 +142,10 @@ void CGraphicEQEfxMod::reloadSettings() {
 }
 
 HRESULT CGraphicEQEfxMod::prepare() {
+    // Like the preset, the keys are those of the rate at which the module works, which only a lock knows.
+    // Once replaced, the common keys stay so.
+    if (const KeySet* keys = rateKeysFor(planeRate()); presetMode_ && keys)
+        rateKeys_ = keys;
     if (usePresets_)
         LoadRatePreset(planeRate());
     return CEqEfxMod::prepare();

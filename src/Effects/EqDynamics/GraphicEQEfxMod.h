@@ -10,7 +10,7 @@
 namespace qvapo {
 
 /// The ten-band graphic equaliser. In a band-split section it designs for the lowest band, and takes the
-/// preset of its rate.
+/// preset and the keys of its rate.
 class CGraphicEQEfxMod final : public CEqEfxMod {
 public:
     /// The keys of one whole setting.
@@ -64,8 +64,8 @@ private:
     bool usePresets_ = false;
     GraphicEqPresets presets_;
 
-    /// In preset mode, the keys that have replaced the common ones for the stream's rate. They are not
-    /// registered, so only a reload reads them.
+    /// In preset mode, the keys that have replaced the common ones for the rate of the planes, the base rate
+    /// in a band-split section. They are not registered, so only a reload reads them.
     std::atomic<const KeySet*> rateKeys_{nullptr};
 
     uint32_t bandCount_ = kEqBands;

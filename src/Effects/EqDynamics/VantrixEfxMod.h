@@ -12,8 +12,9 @@ class CVantrixEfxMod final : public CSettingsEfxMod {
 public:
     CVantrixEfxMod();
 
-    /// Stores a mono side as stereo. Fails at a rate that the effect has no tables for, where the audio then
-    /// passes unchanged.
+    /// Stores a mono side as stereo, and the formats even at a rate that the effect has no tables for, at
+    /// which it fails. On a whole stream at such a rate the audio passes unchanged; between a band split and
+    /// its combine the effect works all the same if it has tables for the rate of the planes.
     HRESULT SetFormats(EfxFormat in, EfxFormat out) override;
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override;
 

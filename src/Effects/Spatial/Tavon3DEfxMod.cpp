@@ -97,7 +97,7 @@ bool CTavon3DEfxMod::ReportAudioEffect(std::vector<GUID>& ids) {
 }
 
 bool CTavon3DEfxMod::canProcess() const {
-    return mayProcessSpeakers() && BaseSampleRate(outFormat_.sampleRate) <= surround3d::kMaxSampleRate;
+    return mayProcessSpeakers() && baseRate() <= surround3d::kMaxSampleRate;
 }
 
 uint32_t CTavon3DEfxMod::physicalSpeakers() const { return read(kPhysicalSpeakersKey, 0) & 0xFFFF; }

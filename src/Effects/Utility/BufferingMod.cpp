@@ -2,9 +2,23 @@
 
 #include <algorithm>
 
-#include "Module/DummyEfxMod.h"
-
 namespace qvapo {
+namespace {
+
+/// The upstream of the inner module, whose input is in place when it is called: it answers for the rate
+/// the audio that reaches the buffering module has.
+class CBufferedSource final : public CBaseAPOEfxMod {
+public:
+    explicit CBufferedSource(CBufferingMod& owner) : owner_(owner) {}
+
+    HRESULT Process(uint32_t, EfxBuffer&) override { return S_OK; }
+    uint32_t GetOutputPlaneRate() override { return owner_.GetInputPlaneRate(); }
+
+private:
+    CBufferingMod& owner_;  ///< which holds the inner module, and so this
+};
+
+}  // namespace
 
 // ---- The queue
 
@@ -49,8 +63,16 @@ HRESULT CBufferingMod::Initialize(IAPOPropertyMgr* properties) {
 
 HRESULT CBufferingMod::SetSourceModule(IAPOEfxMod* upstream) {
     if (inner_)
-        inner_->SetSourceModule(makeCom<CDummyEfxMod>().get());
+        inner_->SetSourceModule(makeCom<CBufferedSource>(*this).get());
     return CBaseAPOEfxMod::SetSourceModule(upstream);
+}
+
+uint32_t CBufferingMod::GetInputPlaneRate() {
+    return upstream_ ? upstream_->GetOutputPlaneRate() : inFormat_.sampleRate;
+}
+
+uint32_t CBufferingMod::GetOutputPlaneRate() {
+    return inner_ ? inner_->GetOutputPlaneRate() : CBaseAPOEfxMod::GetOutputPlaneRate();
 }
 
 HRESULT CBufferingMod::GetSupportedInputFormats(EfxFormat proposed, FormatList& list) {

@@ -19,6 +19,10 @@ public:
 
     HRESULT Initialize(IAPOPropertyMgr* properties) override;
     HRESULT SetSourceModule(IAPOEfxMod* upstream) override;
+    uint32_t GetOutputPlaneRate() override;
+    /// The rate of the audio in the main planes that the upstream module delivers, which the inner module
+    /// is told it gets.
+    uint32_t GetInputPlaneRate();
     HRESULT SetFormats(EfxFormat in, EfxFormat out) override;
     HRESULT GetSupportedInputFormats(EfxFormat proposed, FormatList& list) override;
     HRESULT GetSupportedOutputFormats(EfxFormat proposed, FormatList& list) override;

@@ -21,7 +21,7 @@ HRESULT CKeyClickNSEfxMod::reserve() {
 
 void CKeyClickNSEfxMod::configure() {
     for (KeyClickState& core : cores_)
-        keyclick_ns_init(core, {.sampleRate = BaseSampleRate(inFormat_.sampleRate)});
+        keyclick_ns_init(core, {.sampleRate = baseRate()});
 }
 
 void CKeyClickNSEfxMod::apply() {

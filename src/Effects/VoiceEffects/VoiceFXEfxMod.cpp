@@ -34,7 +34,7 @@ HRESULT CVoiceFXEfxMod::reserve() {
 }
 
 void CVoiceFXEfxMod::restartCores() {
-    const uint32_t rate = BaseSampleRate(inFormat_.sampleRate);
+    const uint32_t rate = baseRate();
     const core_config format{.inLayout = kSpeakerConfigMono,
                              .outLayout = kSpeakerConfigMono,
                              .sampleRate = rate,
@@ -59,7 +59,7 @@ HRESULT CVoiceFXEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     if (FAILED(result) || !isProcessing())
         return result;
 
-    const uint32_t hop = voice_fx_hop_size(BaseSampleRate(inFormat_.sampleRate));
+    const uint32_t hop = voice_fx_hop_size(baseRate());
     forEachChannelBlock(buffer, cores_, frames, hop, [](VoiceFxState& core, float* samples) {
         voice_fx_process(core, {.in = {samples}, .out = {samples}});
     });

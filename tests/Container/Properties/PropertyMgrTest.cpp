@@ -10,6 +10,7 @@
 #include "Module/Keys/EqDynamicsKeys.h"
 #include "Module/Keys/SpatialKeys.h"
 #include "Module/Keys/VoiceEffectsKeys.h"
+#include "Support/NullPointers.h"
 
 namespace qvapo::test {
 namespace {
@@ -137,6 +138,17 @@ TEST_F(PropertyMgr, NotifiesEachSinkOnceUntilItUnregisters) {
     EXPECT_EQ(manager->UnregisterForNotification(1, &kLevel, first.get()), S_FALSE);
     EXPECT_EQ(first->AddRef(), 2u) << "the manager still holds the sink";
     first->Release();
+}
+
+TEST_F(PropertyMgr, RefusesNullPointersAndStillNotifiesItsSinks) {
+    write(fx, kLevel, 1u);
+    initialize();
+    const auto sink = makeCom<Sink>();
+    expectRefusesNullPointers(*manager, kLevel, sink.get());
+
+    ASSERT_EQ(manager->RegisterForNotification(1, &kLevel, sink.get()), S_OK);
+    change(fx, kLevel, 2u);  // would call a null sink, had one been kept
+    EXPECT_EQ(sink->heard, (Heard{{0, 2}}));
 }
 
 TEST_F(PropertyMgr, TheLimiterIsOnWhileAnyEffectOfEitherGroupIs) {

@@ -114,8 +114,19 @@ TEST(PresetEq, TakesTheBlockOfTheRateWithoutASwitch) {
 }
 
 TEST(PresetEq, ReadsTheKeysOfItsRateOnlyWhenHeadphonesComeOrGo) {
-    for (const auto& [rate, preampDb] : {std::pair{48000u, 3.0}, {16000, -5.0}}) {
-        Chain chain({EFXMOD_PRESET_GRAPHICEQ}, stereo(rate), {{QVPKEY_ORIM_GraphicEQ_Enable, true}});
+    // In a band section it works at the base rate, and takes that rate's keys as it takes its preset.
+    const std::vector<ModuleId> alone{EFXMOD_PRESET_GRAPHICEQ};
+    const std::vector<ModuleId> section{EFXNODE_ORIM_BANDSPLIT, EFXMOD_PRESET_GRAPHICEQ,
+                                        EFXNODE_ORIM_BANDCOMBINE};
+    struct Case {
+        const std::vector<ModuleId>& modules;
+        uint32_t rate;
+        double preampDb;
+    };
+    for (const auto& [modules, rate, preampDb] :
+         {Case{alone, 48000, 3.0}, {alone, 16000, -5.0}, {section, 96000, 3.0}}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        Chain chain(modules, stereo(rate), {{QVPKEY_ORIM_GraphicEQ_Enable, true}});
         chain.set({{QVPKEY_ORIM_GraphicEQ_PreampGain, 9.0f},
                    {PKEY_QV_GraphicEQ_7.at<float>(0), 3.0f},
                    {PKEY_QV_GraphicEQ_7.at<float>(1), -5.0f},

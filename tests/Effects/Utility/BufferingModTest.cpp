@@ -19,6 +19,8 @@ public:
         return pull(frames, buffer) == S_OK ? result : E_FAIL;
     }
 
+    uint32_t designRate() const { return planeRate(); }
+
     std::vector<uint32_t> calls;
     HRESULT result = S_OK;
 };
@@ -89,6 +91,20 @@ TEST(Buffering, ReportsFailures) {
     EXPECT_EQ(module->Process(1000, out.descriptor()), E_FAIL);
     inner->result = S_FALSE;
     EXPECT_EQ(module->Process(480, out.descriptor()), E_FAIL);
+}
+
+TEST(Buffering, TellsTheInnerModuleTheRateOfThePlanesThatReachIt) {
+    /// Delivers a stream's lowest band at half its rate, as a band split does.
+    struct HalfRateSource final : CBaseAPOEfxMod {
+        HRESULT Process(uint32_t, EfxBuffer&) override { return S_OK; }
+        uint32_t GetOutputPlaneRate() override { return 48000; }
+    };
+    const EfxFormat format{96000, 2, kMaskStereo};
+    const auto inner = makeCom<BlockModule>(256);
+    const auto module = wrap(inner);
+    const LockedModule locked(module, makeCom<HalfRateSource>(), format, format, 960);
+    EXPECT_EQ(inner->designRate(), 48000u);
+    EXPECT_EQ(module->GetOutputPlaneRate(), 48000u);
 }
 
 }  // namespace

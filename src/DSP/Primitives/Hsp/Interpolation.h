@@ -27,7 +27,7 @@ float cubicAt(const Sample* x, float fraction) {
 float beginRatioBlock(CHspRatioState& state, uint32_t n);
 
 /// The polyphase kernels of the converters. Row r of P interpolates (r + 0.5) / P of a sample past
-/// tap 3. They are designed on first use.
+/// tap 3. They are designed as the code is compiled, so no call builds or allocates them.
 using InterpolationKernel = std::array<double, 8>;
 const std::array<InterpolationKernel, 80>& kernelsTo48k();
 const std::array<InterpolationKernel, 160>& kernelsTo96k();

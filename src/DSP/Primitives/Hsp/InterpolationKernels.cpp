@@ -1,19 +1,17 @@
-// The converters' kernels are samples of one smooth, even pulse eight samples wide,
-// h(t) = sum over k of c[k] cos(pi k t / 4). Its eight terms are fitted by least squares to three
-// reference rows.
+// The converters' kernels are samples of one smooth, even pulse eight samples wide. Three reference rows,
+// at the start, a quarter and half of a sample, fix it at 24 points on each side; between them it is the
+// natural cubic spline through them, so that the kernels meet those rows and change smoothly from row to row.
 
-#include <cmath>
+#include <algorithm>
+#include <array>
 #include <cstddef>
-#include <numbers>
-#include <numeric>
+#include <tuple>
+#include <utility>
 
 #include "DSP/Primitives/Hsp/Interpolation.h"
 
 namespace qvapo::hsp {
 namespace {
-
-constexpr size_t kTerms = 8;
-using Terms = std::array<double, kTerms>;
 
 /// The kernels at the start, a quarter and half of a sample.
 using ReferenceRows = std::array<InterpolationKernel, 3>;
@@ -30,70 +28,86 @@ constexpr ReferenceRows kReferenceTo96k{{
     {0.003302, -0.001312, -0.087537, 0.549951, 0.554980, -0.086644, -0.001801, 0.003386},
 }};
 
-/// The cosines at one tap of one row. Time is an exact ratio, so mirrored taps get identical values.
-Terms cosinesAt(size_t rows, size_t row, size_t tap) {
-    const double t = std::abs((tap - 3.0) * rows - (row + 0.5)) / rows;
-    Terms cosines;
-    for (size_t k = 0; k < kTerms; ++k)
-        cosines[k] = std::cos(std::numbers::pi * k * t / 4);
-    return cosines;
+/// The distance from the pulse's centre of one tap of one row. It is an exact ratio, so that mirrored taps
+/// get identical values.
+constexpr double timeAt(size_t rows, size_t row, size_t tap) {
+    const double offset = ((tap - 3.0) * rows - (row + 0.5)) / rows;
+    return offset < 0 ? -offset : offset;
 }
 
-/// Gauss-Jordan elimination; normal equations are positive definite and need no pivoting.
-Terms solve(std::array<Terms, kTerms> matrix, Terms rhs) {
-    for (size_t pivot = 0; pivot < kTerms; ++pivot) {
-        for (size_t i = 0; i < kTerms; ++i) {
-            if (i == pivot)
-                continue;
-            const double factor = matrix[i][pivot] / matrix[pivot][pivot];
-            for (size_t j = 0; j < kTerms; ++j)
-                matrix[i][j] -= factor * matrix[pivot][j];
-            rhs[i] -= factor * rhs[pivot];
-        }
-    }
-    for (size_t i = 0; i < kTerms; ++i)
-        rhs[i] /= matrix[i][i];
-    return rhs;
-}
+/// The points that the reference rows fix, on both sides of the centre so that the pulse is even.
+constexpr size_t kKnots = 2 * std::tuple_size_v<ReferenceRows> * std::tuple_size_v<InterpolationKernel>;
 
-Terms fitPulse(size_t rows, const ReferenceRows& reference) {
-    std::array<Terms, kTerms> normal{};
-    Terms projection{};
-    for (size_t quarter = 0; quarter < reference.size(); ++quarter) {
-        for (size_t tap = 0; tap < reference[quarter].size(); ++tap) {
-            const Terms cosines = cosinesAt(rows, quarter * rows / 4, tap);
-            for (size_t i = 0; i < kTerms; ++i) {
-                projection[i] += cosines[i] * reference[quarter][tap];
-                for (size_t j = 0; j < kTerms; ++j)
-                    normal[i][j] += cosines[i] * cosines[j];
+/// A natural cubic spline through kKnots points in increasing order of time.
+class Spline {
+public:
+    constexpr Spline(const std::array<double, kKnots>& times, const std::array<double, kKnots>& values)
+        : t_(times), y_(values) {
+        // The tridiagonal system for the second derivatives, by elimination downwards and substitution back.
+        std::array<double, kKnots> diagonal{}, rhs{};
+        for (size_t i = 1; i + 1 < kKnots; ++i) {
+            const double before = t_[i] - t_[i - 1], after = t_[i + 1] - t_[i];
+            diagonal[i] = 2 * (before + after);
+            rhs[i] = 6 * ((y_[i + 1] - y_[i]) / after - (y_[i] - y_[i - 1]) / before);
+            if (i > 1) {
+                const double factor = before / diagonal[i - 1];
+                diagonal[i] -= factor * before;
+                rhs[i] -= factor * rhs[i - 1];
             }
         }
+        for (size_t i = kKnots - 2; i >= 1; --i)
+            curvature_[i] = (rhs[i] - (t_[i + 1] - t_[i]) * curvature_[i + 1]) / diagonal[i];
     }
-    return solve(normal, projection);
+
+    constexpr double operator()(double t) const {
+        const auto after = std::upper_bound(t_.begin() + 1, t_.end() - 1, t);
+        const auto i = static_cast<size_t>(after - t_.begin()) - 1;
+        const double width = t_[i + 1] - t_[i], a = (t_[i + 1] - t) / width, b = 1 - a;
+        return a * y_[i] + b * y_[i + 1] +
+               ((a * a * a - a) * curvature_[i] + (b * b * b - b) * curvature_[i + 1]) * width * width / 6;
+    }
+
+private:
+    std::array<double, kKnots> t_, y_, curvature_{};
+};
+
+/// The pulse through the reference rows.
+constexpr Spline fitPulse(size_t rows, const ReferenceRows& reference) {
+    std::array<std::pair<double, double>, kKnots> points{};
+    size_t next = 0;
+    for (size_t quarter = 0; quarter < reference.size(); ++quarter) {
+        for (size_t tap = 0; tap < reference[quarter].size(); ++tap) {
+            const double t = timeAt(rows, quarter * rows / 4, tap);
+            points[next++] = {t, reference[quarter][tap]};
+            points[next++] = {-t, reference[quarter][tap]};
+        }
+    }
+    std::ranges::sort(points);
+    std::array<double, kKnots> times{}, values{};
+    for (size_t i = 0; i < kKnots; ++i)
+        std::tie(times[i], values[i]) = points[i];
+    return Spline(times, values);
 }
 
 template <size_t Rows>
-std::array<InterpolationKernel, Rows> designKernels(const ReferenceRows& reference) {
-    const Terms pulse = fitPulse(Rows, reference);
-    std::array<InterpolationKernel, Rows> kernels;
+constexpr std::array<InterpolationKernel, Rows> designKernels(const ReferenceRows& reference) {
+    const Spline pulse = fitPulse(Rows, reference);
+    std::array<InterpolationKernel, Rows> kernels{};
     for (size_t row = 0; row < Rows; ++row) {
         for (size_t tap = 0; tap < kernels[row].size(); ++tap)
-            kernels[row][tap] =
-                std::inner_product(pulse.begin(), pulse.end(), cosinesAt(Rows, row, tap).begin(), 0.0);
+            kernels[row][tap] = pulse(timeAt(Rows, row, tap));
     }
     return kernels;
 }
 
+/// Designed as the code is compiled, so that no processing call builds them.
+constexpr auto kKernelsTo48k = designKernels<80>(kReferenceTo48k);
+constexpr auto kKernelsTo96k = designKernels<160>(kReferenceTo96k);
+
 }  // namespace
 
-const std::array<InterpolationKernel, 80>& kernelsTo48k() {
-    static const auto kernels = designKernels<80>(kReferenceTo48k);
-    return kernels;
-}
+const std::array<InterpolationKernel, 80>& kernelsTo48k() { return kKernelsTo48k; }
 
-const std::array<InterpolationKernel, 160>& kernelsTo96k() {
-    static const auto kernels = designKernels<160>(kReferenceTo96k);
-    return kernels;
-}
+const std::array<InterpolationKernel, 160>& kernelsTo96k() { return kKernelsTo96k; }
 
 }  // namespace qvapo::hsp

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <numbers>
 #include <numeric>
+#include <ranges>
 
 #include "DSP/Primitives/Hsp/Interpolation.h"
 #include "HspTestSupport.h"
@@ -89,23 +91,37 @@ TEST(HspHalfband, OddCountsRoundToPairs) {
     }
 }
 
+/// The rows at the start, a quarter and half of a sample, to six decimals.
+using ReferenceRows = std::array<hsp::InterpolationKernel, 3>;
+
+double sumOf(const hsp::InterpolationKernel& row) { return std::accumulate(row.begin(), row.end(), 0.0); }
+
+/// Every row meets the reference rows where they lie, mirrors its partner exactly, and sums to what the
+/// reference rows sum to (about 0.9377 or 0.9343), in their range or within 4e-5 of it: between two of them
+/// a smooth pulse may pass a little beyond both.
 template <size_t Rows>
-void checkKernels(const std::array<hsp::InterpolationKernel, Rows>& kernels,
-                  const hsp::InterpolationKernel& quarterRow, double tolerance, double rowSum) {
-    EXPECT_THAT(kernels[Rows / 4], testing::Pointwise(testing::DoubleNear(tolerance), quarterRow));
+void checkKernels(const std::array<hsp::InterpolationKernel, Rows>& kernels, const ReferenceRows& reference) {
+    for (size_t quarter = 0; quarter < reference.size(); ++quarter)
+        EXPECT_THAT(kernels[quarter * Rows / 4],
+                    testing::Pointwise(testing::DoubleNear(5e-7), reference[quarter]))
+            << "row " << quarter * Rows / 4;
+    const auto [least, most] = std::ranges::minmax(reference | std::views::transform(sumOf));
     for (size_t r = 0; r < Rows; ++r) {
         EXPECT_TRUE(std::equal(kernels[r].begin(), kernels[r].end(), kernels[Rows - 1 - r].rbegin())) << r;
-        EXPECT_NEAR(std::accumulate(kernels[r].begin(), kernels[r].end(), 0.0), rowSum, 1e-4) << r;
+        EXPECT_THAT(sumOf(kernels[r]), testing::AllOf(testing::Ge(least - 4e-5), testing::Le(most + 4e-5)))
+            << r;
     }
 }
 
-TEST(HspConverters, KernelsMeetTheirReferenceAndMirrorExactly) {
+TEST(HspConverters, KernelsMeetTheirReferenceRowsAndMirrorExactly) {
     checkKernels(hsp::kernelsTo48k(),
-                 {0.007301, -0.019899, -0.033462, 0.730476, 0.333545, -0.095161, 0.014115, 0.000824}, 1e-4,
-                 0.9378);
+                 {{{0.012549, -0.058588, 0.110864, 0.800520, 0.120111, -0.060641, 0.012770, 0.000300},
+                   {0.007301, -0.019899, -0.033462, 0.730476, 0.333545, -0.095161, 0.014115, 0.000824},
+                   {0.002964, 0.005299, -0.096265, 0.551155, 0.561884, -0.094902, 0.004448, 0.003130}}});
     checkKernels(hsp::kernelsTo96k(),
-                 {0.007404, -0.028286, -0.016910, 0.716285, 0.339127, -0.094789, 0.010540, 0.000982}, 5e-4,
-                 0.9345);
+                 {{{0.011442, -0.065249, 0.129148, 0.779762, 0.133686, -0.066175, 0.011507, 0.000841},
+                   {0.007404, -0.028286, -0.016910, 0.716285, 0.339127, -0.094789, 0.010540, 0.000982},
+                   {0.003302, -0.001312, -0.087537, 0.549951, 0.554980, -0.086644, -0.001801, 0.003386}}});
 }
 
 TEST(HspConverters, PassAToneWithoutClicksInAnyBlockSize) {

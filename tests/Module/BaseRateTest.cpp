@@ -1,0 +1,121 @@
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <functional>
+
+#include "Effects/VoiceEffects/Voices.h"
+#include "Module/Keys/SpatialKeys.h"
+#include "Module/Keys/VoiceCaptureKeys.h"
+#include "Module/Keys/VoiceEffectsKeys.h"
+#include "Support/Chain/Chain.h"
+
+// A stream that a band split halves but that has no tables of its own, such as 100 kHz: between the split and
+// the combine, the modules made for the base rates act as on a whole stream at the rate of their planes.
+
+namespace qvapo::test {
+namespace {
+
+constexpr double kSeconds = 4;    // 3-D surround has faded in before the last second; eight clicks follow
+constexpr double kTopHz = 16000;  // well inside the lowest band of each section
+
+/// A stimulus at a rate. Any white noise in it is `noiseGain` times as loud: given the square root of the
+/// rate over the planes' rate, the planes get as much of it as a whole stream at their rate.
+using Stimulus = std::function<Audio(double rate, size_t frames, double noiseGain)>;
+
+/// Per measure, in dB: what the output holds against the input.
+using Measure = std::function<std::vector<double>(const Audio& output, const Audio& input, double rate)>;
+
+constexpr double kClicksPerSecond = 4;
+
+/// Four keys a second in a quiet room, as the key click tests type them.
+Audio typing(double rate, size_t frames, double noiseGain) {
+    Signal clicks = gaussianNoise(frames, 0.2 * noiseGain, 2);
+    const double period = rate / kClicksPerSecond, decay = 0.002 * rate;
+    for (size_t i = 0; i < frames; ++i)
+        clicks[i] *= std::exp(-std::fmod(static_cast<double>(i), period) / decay);
+    return {mixed(clicks, gaussianNoise(frames, 0.001 * noiseGain))};
+}
+
+/// How much quieter the output is in each 20 ms after a click, on average over the second half: how deep
+/// the ducking is and how fast it recovers.
+std::vector<double> duckingAfterClicks(const Audio& output, const Audio& input, double rate) {
+    const auto period = static_cast<size_t>(rate / kClicksPerSecond), window = static_cast<size_t>(rate / 50);
+    const size_t clicks = input[0].size() / period, first = clicks / 2;
+    std::vector<double> changeDb(period / window);
+    for (size_t click = first; click < clicks; ++click) {
+        for (size_t k = 0; k < changeDb.size(); ++k) {
+            const size_t at = click * period + k * window;
+            changeDb[k] += (bandLevelDb(slice(output[0], at, window), 20, kTopHz, rate) -
+                            bandLevelDb(slice(input[0], at, window), 20, kTopHz, rate)) /
+                           static_cast<double>(clicks - first);
+        }
+    }
+    return changeDb;
+}
+
+/// The level of each output channel in octaves up to `topHz`, against the first input's, over the last
+/// second.
+Measure octaveLevelsUpTo(double topHz) {
+    return [topHz](const Audio& output, const Audio& input, double rate) {
+        const auto measured = static_cast<size_t>(rate);
+        const auto octaves = [&](const Signal& x) {
+            std::vector<double> levels;
+            for (double low = 88; 2 * low <= topHz; low *= 2)
+                levels.push_back(bandLevelDb(tail(x, measured), low, 2 * low, rate));
+            return levels;
+        };
+        const std::vector<double> reference = octaves(input[0]);
+        std::vector<double> changeDb;
+        for (const Signal& channel : output) {
+            const std::vector<double> levels = octaves(channel);
+            for (size_t i = 0; i < levels.size(); ++i)
+                changeDb.push_back(std::max(levels[i] - reference[i], -80.0));
+        }
+        return changeDb;
+    };
+}
+
+TEST(BaseRate, ASectionAtARateWithoutTablesActsAsAWholeStreamAtTheRateOfItsPlanes) {
+    struct Case {
+        ModuleId module;
+        uint32_t rate, planeRate, mask;
+        Settings settings;
+        Stimulus stimulus;
+        Measure measure;
+    };
+    const Settings surround{{PKEY_QV_Tavon3D_4, true}, {PKEY_QV_Tavon3D_6, 1.0f}};
+    const Stimulus vowelOn400 = [](double rate, size_t frames, double) {
+        return Audio{vowel(400, rate, frames)};
+    };
+    const Stimulus leftNoise = [](double, size_t frames, double noiseGain) {
+        return Audio{gaussianNoise(frames, 0.1 * noiseGain), Signal(frames)};
+    };
+    const Settings keyClick{{kKeyClickEnableKey, true}};
+    const Settings formant{{kVoiceEnableKey, true}, {kVoiceFormant1Key, 700.0f}};
+    const std::vector<Case> cases{
+        // The ducking recovers over a time that the core counts in samples.
+        {EFXNODE_ORIM_KEYCLICK_NS, 100000, 50000, kMaskMono, keyClick, typing, duckingAfterClicks},
+        // The first formant of a vowel moves from 400 to 700 Hz, which the core finds in its bins.
+        {EFXNODE_PITCHSHIFT, 100000, 50000, kMaskMono, formant, vowelOn400, octaveLevelsUpTo(2816)},
+        // 3-D surround works up to 48 kHz: it crosses sound from left to right at 45 kHz, and passes a 50 kHz
+        // stream on.
+        {EFXNODE_ORIM_TAVON3D, 90000, 45000, kMaskStereo, surround, leftNoise, octaveLevelsUpTo(kTopHz)},
+        {EFXNODE_ORIM_OSTRA_TAVON3D, 100000, 50000, kMaskStereo, surround, leftNoise,
+         octaveLevelsUpTo(kTopHz)},
+    };
+    const ChainOptions options{.kind = ContainerKind::SFX};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "module " << c.module << " at " << c.rate << " Hz");
+        const auto measured = [&](const std::vector<ModuleId>& modules, uint32_t rate) {
+            Chain chain(modules, layout(c.mask, rate), c.settings, options);
+            const Audio input = c.stimulus(rate, static_cast<size_t>(kSeconds * rate),
+                                           std::sqrt(static_cast<double>(rate) / c.planeRate));
+            return c.measure(chain.processAligned(input), input, rate);
+        };
+        EXPECT_THAT(measured({EFXNODE_ORIM_BANDSPLIT, c.module, EFXNODE_ORIM_BANDCOMBINE}, c.rate),
+                    testing::Pointwise(testing::DoubleNear(1.0), measured({c.module}, c.planeRate)));
+    }
+}
+
+}  // namespace
+}  // namespace qvapo::test
