@@ -47,12 +47,16 @@ bool COrimLimiterEfxMod::isProcessing() const {
 }
 
 void COrimLimiterEfxMod::processBlock(std::span<float* const> channels) {
-    // The layout's positions take the channels in turn, so a stereo layout gets the front pair.
+    // The layout's positions take the channels in turn, so a stereo layout gets the front pair; the other
+    // positions take the channels left over, which the core delays as much as those it limits.
     const dsp_channel_layout& layout = *dsp_get_channel_layout(layoutId_);
     band_table io;
-    for (size_t p = 0, next = 0; p < kChannelPositions && next < channels.size(); ++p) {
-        if (layout.hasSlot(p))
-            io.in[p] = io.out[p] = channels[next++];
+    size_t next = 0;
+    for (const bool inLayout : {true, false}) {
+        for (size_t p = 0; p < kChannelPositions && next < channels.size(); ++p) {
+            if (layout.hasSlot(p) == inLayout)
+                io.in[p] = io.out[p] = channels[next++];
+        }
     }
     peak_limiter_process(core_, io);
     if (remainingBlocks_ > 0)
