@@ -17,9 +17,13 @@ using testing::AssertionSuccess;
 constexpr double kLongestLagSeconds = 0.35;
 constexpr double kWindowSeconds = 0.25;
 
-/// The onset of a filter's response lies within a few samples of its input; a buffer or a look-ahead
-/// moves it by a block.
-constexpr double kLagToleranceSeconds = 1e-4;
+/// A channel's lag is read where its response first reaches half its peak, which a delay moves and a
+/// filter's phase hardly does: against white noise the correlation is the impulse response, and one that
+/// rises over several samples (a steep low-pass) or rings on both sides of its centre (a linear-phase
+/// filter) crosses half its peak near its main lobe all the same. That crossing falls between two samples,
+/// and is read at either, so the channels may differ by one sample; and by the row's `phaseSeconds` more,
+/// the rise of a filter that shapes some of them only. Whatever else a channel comes late is a delay.
+constexpr size_t kGridSamples = 1;
 constexpr double kLongestOnsetSeconds = 1e-3;
 
 /// Each channel's own noise, mixed into the row's stimulus: whatever the channels have in common (speech,
@@ -87,7 +91,8 @@ AssertionResult keepsInStep(const Row& row, Chain& chain) {
             lags.emplace_back(c, *lag);
     }
     const auto [earliest, latest] = std::ranges::minmax_element(lags, {}, &std::pair<size_t, size_t>::second);
-    if (lags.empty() || latest->second - earliest->second <= kLagToleranceSeconds * rate)
+    if (lags.empty() ||
+        latest->second - earliest->second <= kGridSamples + std::lround(row.phaseSeconds * rate))
         return AssertionSuccess();
     return AssertionFailure() << describe(format) << ": channel " << latest->first << " comes "
                               << latest->second << " samples late, channel " << earliest->first << " "
@@ -101,7 +106,17 @@ AssertionResult keepsEveryChannelInStep(const Row& row) {
     if (row.speakers == Speakers::Remixed || in.channelMask != out.channelMask ||
         in.channels != out.channels || in.encoding != out.encoding)
         return AssertionSuccess();
-    return onEveryLockedLayout(row, surroundLayouts(in.sampleRate, true), row.inStep, keepsInStep);
+    const std::vector<Format> layouts = surroundLayouts(in.sampleRate, true);
+    std::ostringstream failures;
+    for (const SettingCase& setting : settingCases(row)) {
+        Settings extraOn = row.inStep;
+        extraOn.insert(extraOn.end(), setting.settings.begin(), setting.settings.end());
+        if (const AssertionResult result = onEveryLockedLayout(row, layouts, extraOn, keepsInStep); !result)
+            failures << (setting.name.empty() ? "as it stands" : setting.name) << ": " << result.message();
+    }
+    if (failures.tellp() > 0)
+        return AssertionFailure() << failures.str();
+    return AssertionSuccess();
 }
 
 }  // namespace qvapo::test

@@ -124,12 +124,18 @@ AssertionResult comesOnWithoutOldAudio(const Row& row) {
         for (const engine::Property& each : switches)
             cases.push_back({each});
     }
-    for (const Settings& toggled : cases) {
-        for (const bool relock : {false, true}) {
-            if (AssertionResult result = hearsNoOldAudio(row, toggled, relock); !result) {
-                if (toggled.size() == 1 && switches.size() > 1)
-                    result << " (switching " << SparsePropStore::KeyToString(toggled[0].key) << " alone)";
-                return result;
+    // The settings that change what a module holds on the audio path, each with every toggle.
+    for (const SettingCase& setting : settingCases(row)) {
+        const Row variant = withCase(row, setting);
+        for (const Settings& toggled : cases) {
+            for (const bool relock : {false, true}) {
+                if (AssertionResult result = hearsNoOldAudio(variant, toggled, relock); !result) {
+                    if (toggled.size() == 1 && switches.size() > 1)
+                        result << " (switching " << SparsePropStore::KeyToString(toggled[0].key) << " alone)";
+                    if (!setting.name.empty())
+                        result << " (" << setting.name << ")";
+                    return result;
+                }
             }
         }
     }
