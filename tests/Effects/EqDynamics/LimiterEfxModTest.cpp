@@ -42,7 +42,7 @@ TEST(LimiterModules, OnlyDelayWhatStaysBelowFullScale) {
     }
 }
 
-TEST(LimiterModules, TakeEachChosenChannelOnceAndLeaveTheRest) {
+TEST(LimiterModules, TakeEachChosenChannelOnceAndHoldTheRestBackAlike) {
     const struct {
         ModuleId id;
         uint32_t mask;
@@ -65,7 +65,7 @@ TEST(LimiterModules, TakeEachChosenChannelOnceAndLeaveTheRest) {
         const Audio input(std::popcount(c.mask), loud);
         const Audio output = limiter(c.id, layout(c.mask, 48000), c.settings).processAligned(input);
         for (size_t channel = 0; channel < input.size(); ++channel) {
-            const Signal expected = channel < c.limited ? delayed(scaled(loud, 0.5), 72) : loud;
+            const Signal expected = delayed(channel < c.limited ? scaled(loud, 0.5) : loud, 72);
             EXPECT_LT(maxDifference(output[channel], expected), 0.02)
                 << "case " << &c - cases << ", " << channel;
         }
