@@ -32,7 +32,9 @@ HRESULT COrimLimiterEfxMod::reserve() {
 
 void COrimLimiterEfxMod::configure() {
     const core_config config = coreConfig(inFormat_.sampleRate);
-    layoutId_ = config.outLayout;
+    // The channels take their positions by the stream's layout, which no speaker mode changes, so that
+    // each keeps its own delay line; the core's layout, which follows the mode, picks those it limits.
+    layoutId_ = config.inLayout;
     peak_limiter_init(core_, config);
 }
 
@@ -47,8 +49,8 @@ bool COrimLimiterEfxMod::isProcessing() const {
 }
 
 void COrimLimiterEfxMod::processBlock(std::span<float* const> channels) {
-    // The layout's positions take the channels in turn, so a stereo layout gets the front pair; the other
-    // positions take the channels left over, which the core delays as much as those it limits.
+    // The layout's positions take the channels in turn; the other positions take the channels left over,
+    // which the core delays as much as those it limits.
     const dsp_channel_layout& layout = *dsp_get_channel_layout(layoutId_);
     band_table io;
     size_t next = 0;

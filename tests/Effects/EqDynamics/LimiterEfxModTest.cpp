@@ -72,6 +72,24 @@ TEST(LimiterModules, TakeEachChosenChannelOnceAndHoldTheRestBackAlike) {
     }
 }
 
+TEST(LimiterModules, ThePeakLimiterKeepsEachChannelsDelayLineThroughAChangeOfSpeakerMode) {
+    // A quiet tone on the back pair, which the stereo mode passes by: whichever mode the limiter is in,
+    // BL and BR keep their lines, so once the tone has left them they stay silent.
+    Chain chain = limiter(kPeak, layout(kMaskQuad, 48000), {{QVPKEY_ORIM_Speaker_Mode, kSpeakerModeStereo}});
+    const auto play = [&](bool tone) {
+        const Signal back = tone ? sine(1000, 48000, 4800, 0.5) : Signal(4800);
+        return chain.process({Signal(4800), Signal(4800), back, back});
+    };
+    play(true);
+    chain.set(QVPKEY_ORIM_Speaker_Mode, kSpeakerModeAsStream);
+    play(true);
+    play(false);
+    chain.set(QVPKEY_ORIM_Speaker_Mode, kSpeakerModeStereo);
+    const Audio output = play(false);
+    for (size_t channel = 0; channel < output.size(); ++channel)
+        EXPECT_EQ(peak(output[channel]), 0.0) << channel;
+}
+
 TEST(LimiterModules, TheLookAheadLimiterWaitsForAnotherEffectAndRefusesSideSurround) {
     Chain chain({kLookAhead}, stereo(48000));
     EXPECT_NEAR(chain.gainDbAt(1000, 0, 0, 2.0), 0, 0.001);
