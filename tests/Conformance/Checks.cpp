@@ -249,7 +249,9 @@ std::vector<SettingCase> settingCases(const Row& row) {
         for (const uint32_t mode : {kSpeakerModeStereo, kSpeakerModeHeadphones})
             cases.push_back({"speaker mode " + std::to_string(mode), {{QVPKEY_ORIM_Speaker_Mode, mode}}});
     }
-    if (std::ranges::find_first_of(row.modules, kConfinedByFrontPair) != row.modules.end())
+    // A chain row names no modules of its own: those of its chain count.
+    const std::vector<ModuleId> modules = RowChain(row)->modules();
+    if (std::ranges::find_first_of(modules, kConfinedByFrontPair) != modules.end())
         cases.push_back({"front pair only", {{PKEY_QV_SharedEnable, true}}});
     if (registers(PKEY_QV_Tavon3D_1)) {
         for (uint32_t variant = 1; variant < kLevellerVariants; ++variant) {
