@@ -39,10 +39,6 @@ Row genericCaptureRow() {
             .stimulus = speechStimulus,
             .seconds = 1,
             .speed = 60,
-            // Inside the voice section the microphones run at 16 kHz, where a filter's half-peak is read on a
-            // grid of three samples of the stream; after it, the leveller's quiet contour moves the
-            // half-peaks of the channels that the section filtered differently by a sample each way.
-            .phaseSeconds = (3.0 + 2.0) / 48000,
             .switchesOnly = true,
             .played = played};
 }
