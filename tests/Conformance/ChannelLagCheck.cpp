@@ -17,18 +17,26 @@ using testing::AssertionSuccess;
 constexpr double kLongestLagSeconds = 0.35;
 constexpr double kWindowSeconds = 0.25;
 
-/// The onset of a filter's response lies within a few samples of its input; a buffer or a look-ahead
-/// moves it by a block.
-constexpr double kLagToleranceSeconds = 1e-4;
+/// A channel's lag is read where its response first reaches half its peak, which a delay moves and a
+/// filter's phase hardly does: against white noise the correlation is the impulse response, and one that
+/// rises over several samples (a steep low-pass) or rings on both sides of its centre (a linear-phase
+/// filter) crosses half its peak near its main lobe all the same. That crossing falls between two samples,
+/// and is read at either, so the channels may differ by one sample; and by the row's `phaseSeconds` more,
+/// the rise of a filter that shapes some of them only. Whatever else a channel comes late is a delay.
+constexpr size_t kGridSamples = 1;
 constexpr double kLongestOnsetSeconds = 1e-3;
 
 /// Each channel's own noise, mixed into the row's stimulus: whatever the channels have in common (speech,
-/// a bass tone, an echo) does not correlate with it. Where a channel keeps too little of it, as behind a
-/// noise reduction, the lag is the peak of the correlation with the whole input, but only where that is
-/// strong; otherwise (a low-passed LFE, a mix of the other channels) the channel has no lag to measure.
+/// a bass tone, an echo) does not correlate with it. A channel that keeps too little of it but much of its
+/// whole input has had it taken for noise, as behind a noise reduction; the chain then plays on with
+/// louder markers alone, which a voice detector hears and a reduction cannot tell from anything else, and
+/// every channel's lag is read at the peak of its correlation with them: a reduction's gain smears a
+/// response on both sides of its centre, and the channels are read alike. A channel that keeps little of
+/// either (a low-passed LFE, a mix of the other channels) has no lag to measure.
 constexpr double kLeastMarkerCorrelation = 0.1;
 constexpr double kLeastInputCorrelation = 0.5;
 constexpr double kMarkerAmplitude = 0.1;
+constexpr double kMarkerAloneAmplitude = 0.5;
 constexpr uint32_t kMarkerSeed = 7000;
 
 std::string describe(const Format& format) {
@@ -64,6 +72,32 @@ std::optional<size_t> lagOf(Samples output, Samples reference, const LagSearch& 
     return onset - strength.begin();
 }
 
+struct ChannelLag {
+    size_t channel;
+    size_t lag;
+};
+
+/// The lag of each channel that has one, read against its own marker.
+std::vector<ChannelLag> markerLags(const Audio& output, const Audio& markers, const LagSearch& search) {
+    std::vector<ChannelLag> lags;
+    for (size_t c = 0; c < output.size(); ++c) {
+        if (const std::optional<size_t> lag = lagOf(output[c], markers[c], search, kLeastMarkerCorrelation))
+            lags.push_back({c, *lag});
+    }
+    return lags;
+}
+
+/// Whether a channel without a lag in `lags` follows its whole input closely all the same.
+bool takesMarkersForNoise(const Audio& output, const Audio& input, const std::vector<ChannelLag>& lags,
+                          const LagSearch& search) {
+    for (size_t c = 0; c < output.size(); ++c) {
+        if (std::ranges::find(lags, c, &ChannelLag::channel) == lags.end() &&
+            lagOf(output[c], input[c], {search.longestLag, search.window, 0}, kLeastInputCorrelation))
+            return true;
+    }
+    return false;
+}
+
 AssertionResult keepsInStep(const Row& row, Chain& chain) {
     const Format& format = row.formats.input;
     const double rate = format.sampleRate;
@@ -78,20 +112,17 @@ AssertionResult keepsInStep(const Row& row, Chain& chain) {
         input[c] = mixed(input[c], markers[c]);
     const Audio output = chain.process(input);
 
-    std::vector<std::pair<size_t, size_t>> lags;  // channel, lag
-    for (size_t c = 0; c < output.size(); ++c) {
-        std::optional<size_t> lag = lagOf(output[c], markers[c], search, kLeastMarkerCorrelation);
-        if (!lag)
-            lag = lagOf(output[c], input[c], {search.longestLag, search.window, 0}, kLeastInputCorrelation);
-        if (lag)
-            lags.emplace_back(c, *lag);
+    std::vector<ChannelLag> lags = markerLags(output, markers, search);
+    if (takesMarkersForNoise(output, input, lags, search)) {
+        const Audio alone = noiseAudio(format.channels, frames, kMarkerAloneAmplitude, kMarkerSeed);
+        lags = markerLags(chain.process(alone), alone, {search.longestLag, search.window, 0});
     }
-    const auto [earliest, latest] = std::ranges::minmax_element(lags, {}, &std::pair<size_t, size_t>::second);
-    if (lags.empty() || latest->second - earliest->second <= kLagToleranceSeconds * rate)
+    const auto [earliest, latest] = std::ranges::minmax_element(lags, {}, &ChannelLag::lag);
+    if (lags.empty() || latest->lag - earliest->lag <= kGridSamples + std::lround(row.phaseSeconds * rate))
         return AssertionSuccess();
-    return AssertionFailure() << describe(format) << ": channel " << latest->first << " comes "
-                              << latest->second << " samples late, channel " << earliest->first << " "
-                              << earliest->second;
+    return AssertionFailure() << describe(format) << ": channel " << latest->channel << " comes "
+                              << latest->lag << " samples late, channel " << earliest->channel << " "
+                              << earliest->lag;
 }
 
 }  // namespace
@@ -101,7 +132,17 @@ AssertionResult keepsEveryChannelInStep(const Row& row) {
     if (row.speakers == Speakers::Remixed || in.channelMask != out.channelMask ||
         in.channels != out.channels || in.encoding != out.encoding)
         return AssertionSuccess();
-    return onEveryLockedLayout(row, surroundLayouts(in.sampleRate, true), row.inStep, keepsInStep);
+    const std::vector<Format> layouts = surroundLayouts(in.sampleRate, true);
+    std::ostringstream failures;
+    for (const SettingCase& setting : settingCases(row)) {
+        Settings extraOn = row.inStep;
+        extraOn.insert(extraOn.end(), setting.settings.begin(), setting.settings.end());
+        if (const AssertionResult result = onEveryLockedLayout(row, layouts, extraOn, keepsInStep); !result)
+            failures << (setting.name.empty() ? "as it stands" : setting.name) << ": " << result.message();
+    }
+    if (failures.tellp() > 0)
+        return AssertionFailure() << failures.str();
+    return AssertionSuccess();
 }
 
 }  // namespace qvapo::test

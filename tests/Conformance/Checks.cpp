@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 
 #include "Conformance/AllocationProbe.h"
 #include "Container/Chain/EffectFactory.h"
 #include "Module/Keys/CommonKeys.h"
+#include "Module/Keys/SpatialKeys.h"
 #include "Module/SparsePropStore.h"
 #include "Platform/Com/ComObject.h"
 
@@ -230,6 +232,40 @@ std::vector<PROPERTYKEY> registeredKeys(const Row& row) {
         module->Uninitialize();
     }
     return recorder->keys;
+}
+
+std::vector<SettingCase> settingCases(const Row& row) {
+    // The modules that PKEY_QV_SharedEnable confines to the front pair; elsewhere it switches effects.
+    constexpr ModuleId kConfinedByFrontPair[] = {EFXNODE_BASSMGT, EFXNODE_BASSBOOST, EFXNODE_EQ,
+                                                 EFXNODE_ORIM_BASSMGMT, EFXMOD_LIMITER};
+    constexpr uint32_t kLevellerVariants = 3;  // plain, loud, quiet
+
+    std::vector<SettingCase> cases{{}};
+    const std::vector<PROPERTYKEY> keys = registeredKeys(row);
+    const auto registers = [&](const PROPERTYKEY& key) {
+        return std::ranges::any_of(keys, [&](const PROPERTYKEY& other) { return sameKey(other, key); });
+    };
+    if (registers(QVPKEY_ORIM_Speaker_Mode)) {
+        for (const uint32_t mode : {kSpeakerModeStereo, kSpeakerModeHeadphones})
+            cases.push_back({"speaker mode " + std::to_string(mode), {{QVPKEY_ORIM_Speaker_Mode, mode}}});
+    }
+    // A chain row names no modules of its own: those of its chain count.
+    const std::vector<ModuleId> modules = RowChain(row)->modules();
+    if (std::ranges::find_first_of(modules, kConfinedByFrontPair) != modules.end())
+        cases.push_back({"front pair only", {{PKEY_QV_SharedEnable, true}}});
+    if (registers(PKEY_QV_Tavon3D_1)) {
+        for (uint32_t variant = 1; variant < kLevellerVariants; ++variant) {
+            cases.push_back({"leveller variant " + std::to_string(variant),
+                             {{PKEY_QV_Tavon3D_1, static_cast<float>(variant)}}});
+        }
+    }
+    return cases;
+}
+
+Row withCase(const Row& row, const SettingCase& settingCase) {
+    Row variant = row;
+    variant.on.insert(variant.on.end(), settingCase.settings.begin(), settingCase.settings.end());
+    return variant;
 }
 
 AssertionResult survivesEveryFormat(const Row& row) {

@@ -51,4 +51,18 @@ testing::AssertionResult keepsEveryChannelInStep(const Row& row);
 /// The keys for which the row's modules register, without those that only bypass the chain.
 std::vector<PROPERTYKEY> registeredKeys(const Row& row);
 
+/// Settings that change which channels a row's modules work on, or what they hold on the audio path.
+struct SettingCase {
+    std::string name;  ///< empty for the row as it stands
+    Settings settings;
+};
+
+/// The row as it stands; and, one at a time, each speaker mode after the first that its modules follow,
+/// the front-pair switch of the modules that it confines, and each variant of its levellers after the plain
+/// one.
+std::vector<SettingCase> settingCases(const Row& row);
+
+/// The row with the case's settings after its own.
+Row withCase(const Row& row, const SettingCase& settingCase);
+
 }  // namespace qvapo::test

@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "Conformance/Checks.h"
+#include "Conformance/SurroundLayouts.h"
+#include "Module/Keys/CommonKeys.h"
 #include "Module/SparsePropStore.h"
 
 namespace qvapo::test {
@@ -111,6 +113,28 @@ AssertionResult hearsNoOldAudio(const Row& row, const Settings& switches, bool r
                               << lastOldFrame - heard.switchedOnAt << ", peak " << toDb(worst) << " dB";
 }
 
+/// A speaker mode leaves speakers out of a surround layout only: a row of one or two channels runs the
+/// case on the first surround layout that it takes, if any.
+Row whereTheCaseCounts(const Row& row, const SettingCase& setting) {
+    const auto& [in, out] = row.formats;
+    const bool setsMode = std::ranges::any_of(setting.settings, [](const engine::Property& property) {
+        return sameKey(property.key, QVPKEY_ORIM_Speaker_Mode);
+    });
+    Row variant = withCase(row, setting);
+    if (!setsMode || in.channels > 2 || in.channels != out.channels || in.channelMask != out.channelMask)
+        return variant;
+    for (const Format& format : surroundLayouts(in.sampleRate)) {
+        Row surround = variant;
+        surround.formats = format;
+        surround.options.lock = false;
+        if (SUCCEEDED(RowChain(surround)->lock())) {
+            surround.options.lock = variant.options.lock;
+            return surround;
+        }
+    }
+    return variant;
+}
+
 }  // namespace
 
 AssertionResult comesOnWithoutOldAudio(const Row& row) {
@@ -124,12 +148,19 @@ AssertionResult comesOnWithoutOldAudio(const Row& row) {
         for (const engine::Property& each : switches)
             cases.push_back({each});
     }
-    for (const Settings& toggled : cases) {
-        for (const bool relock : {false, true}) {
-            if (AssertionResult result = hearsNoOldAudio(row, toggled, relock); !result) {
-                if (toggled.size() == 1 && switches.size() > 1)
-                    result << " (switching " << SparsePropStore::KeyToString(toggled[0].key) << " alone)";
-                return result;
+    // The settings that change what a module holds on the audio path, each with every toggle.
+    for (const SettingCase& setting : settingCases(row)) {
+        const Row variant = whereTheCaseCounts(row, setting);
+        for (const Settings& toggled : cases) {
+            for (const bool relock : {false, true}) {
+                if (AssertionResult result = hearsNoOldAudio(variant, toggled, relock); !result) {
+                    if (toggled.size() == 1 && switches.size() > 1)
+                        result << " (switching " << SparsePropStore::KeyToString(toggled[0].key) << " alone)";
+                    if (!setting.name.empty())
+                        result << " (" << setting.name << ", " << variant.formats.input.channels
+                               << " channels)";
+                    return result;
+                }
             }
         }
     }

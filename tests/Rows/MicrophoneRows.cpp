@@ -34,7 +34,10 @@ const Rows rows([] {
         microphone("KeyClick", {EFXNODE_ORIM_KEYCLICK_NS}, {{kKeyClickEnableKey, true}}, 1000),
         {.name = "MicConditioning",
          .modules = {EFXNODE_ORIM_MIC_SIGNAL_CONDITION},
-         .on = {{kMicConditionEnableKey, true}, {kMicConditionLowPassKey, 5000.0f}}},
+         .on = {{kMicConditionEnableKey, true}, {kMicConditionLowPassKey, 5000.0f}},
+         // The front pair's fourth-order low-pass at 5 kHz reaches half its peak three samples after its
+         // input.
+         .phaseSeconds = 3.0 / 48000},
         {.name = "DcOffsetRemoval",
          .modules = {EFXMOD_DC_OFFSET_REMOVAL},
          .on = {{PKEY_QV_DCOffsetRemoval_1, true}},

@@ -89,6 +89,10 @@ struct Row {
     /// purpose for some speakers alone, such as a calibrator's distance delays.
     Settings inStep;
 
+    /// For a row whose filters shape some channels only: how much later than its input such a channel's
+    /// response reaches half its peak. The channel check lets the channels differ by that, and no more.
+    double phaseSeconds = 0;
+
     /// For a chain whose modules have rows of their own: the checks that go through every key take only
     /// the switches that this row sets.
     bool switchesOnly = false;

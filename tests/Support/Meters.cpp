@@ -22,21 +22,30 @@ double dot(Samples a, Samples b) {
 
 double hann(size_t i, size_t length) { return 0.5 - 0.5 * std::cos(kTwoPi * i / length); }
 
+/// In place, radix 2, for a length that is a power of two: the samples in bit-reversed order, then
+/// butterflies of every span, their twiddles computed once for the whole length.
 void fft(std::vector<Complex>& x) {
-    const size_t half = x.size() / 2;
-    if (half == 0)
-        return;
-    std::vector<Complex> even(half), odd(half);
-    for (size_t i = 0; i < half; ++i) {
-        even[i] = x[2 * i];
-        odd[i] = x[2 * i + 1];
+    const size_t n = x.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j |= bit;
+        if (i < j)
+            std::swap(x[i], x[j]);
     }
-    fft(even);
-    fft(odd);
-    for (size_t k = 0; k < half; ++k) {
-        const Complex turned = odd[k] * std::polar(1.0, -kTwoPi * k / x.size());
-        x[k] = even[k] + turned;
-        x[k + half] = even[k] - turned;
+    std::vector<Complex> twiddles(n / 2);
+    for (size_t k = 0; k < twiddles.size(); ++k)
+        twiddles[k] = std::polar(1.0, -kTwoPi * static_cast<double>(k) / static_cast<double>(n));
+    for (size_t span = 1; span < n; span *= 2) {
+        const size_t stride = n / (2 * span);
+        for (size_t start = 0; start < n; start += 2 * span) {
+            for (size_t k = 0; k < span; ++k) {
+                const Complex turned = x[start + span + k] * twiddles[k * stride];
+                x[start + span + k] = x[start + k] - turned;
+                x[start + k] += turned;
+            }
+        }
     }
 }
 

@@ -56,7 +56,7 @@ void COrimDunorEfxMod::processBlock(std::span<float* const> channels) {
 
 void COrimDunorEfxMod::clearAudio() {
     for (volume_leveller_state& core : cores_)
-        volume_leveller_clear_delay(core);
+        volume_leveller_clear_audio(core);
 }
 
 }  // namespace qvapo

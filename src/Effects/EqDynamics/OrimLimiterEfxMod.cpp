@@ -32,7 +32,9 @@ HRESULT COrimLimiterEfxMod::reserve() {
 
 void COrimLimiterEfxMod::configure() {
     const core_config config = coreConfig(inFormat_.sampleRate);
-    layoutId_ = config.outLayout;
+    // The channels take their positions by the stream's layout, which no speaker mode changes, so that
+    // each keeps its own delay line; the core's layout, which follows the mode, picks those it limits.
+    layoutId_ = config.inLayout;
     peak_limiter_init(core_, config);
 }
 
@@ -47,12 +49,16 @@ bool COrimLimiterEfxMod::isProcessing() const {
 }
 
 void COrimLimiterEfxMod::processBlock(std::span<float* const> channels) {
-    // The layout's positions take the channels in turn, so a stereo layout gets the front pair.
+    // The layout's positions take the channels in turn; the other positions take the channels left over,
+    // which the core delays as much as those it limits.
     const dsp_channel_layout& layout = *dsp_get_channel_layout(layoutId_);
     band_table io;
-    for (size_t p = 0, next = 0; p < kChannelPositions && next < channels.size(); ++p) {
-        if (layout.hasSlot(p))
-            io.in[p] = io.out[p] = channels[next++];
+    size_t next = 0;
+    for (const bool inLayout : {true, false}) {
+        for (size_t p = 0; p < kChannelPositions && next < channels.size(); ++p) {
+            if (layout.hasSlot(p) == inLayout)
+                io.in[p] = io.out[p] = channels[next++];
+        }
     }
     peak_limiter_process(core_, io);
     if (remainingBlocks_ > 0)

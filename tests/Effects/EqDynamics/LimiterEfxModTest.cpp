@@ -42,7 +42,7 @@ TEST(LimiterModules, OnlyDelayWhatStaysBelowFullScale) {
     }
 }
 
-TEST(LimiterModules, TakeEachChosenChannelOnceAndLeaveTheRest) {
+TEST(LimiterModules, TakeEachChosenChannelOnceAndHoldTheRestBackAlike) {
     const struct {
         ModuleId id;
         uint32_t mask;
@@ -65,11 +65,29 @@ TEST(LimiterModules, TakeEachChosenChannelOnceAndLeaveTheRest) {
         const Audio input(std::popcount(c.mask), loud);
         const Audio output = limiter(c.id, layout(c.mask, 48000), c.settings).processAligned(input);
         for (size_t channel = 0; channel < input.size(); ++channel) {
-            const Signal expected = channel < c.limited ? delayed(scaled(loud, 0.5), 72) : loud;
+            const Signal expected = delayed(channel < c.limited ? scaled(loud, 0.5) : loud, 72);
             EXPECT_LT(maxDifference(output[channel], expected), 0.02)
                 << "case " << &c - cases << ", " << channel;
         }
     }
+}
+
+TEST(LimiterModules, ThePeakLimiterKeepsEachChannelsDelayLineThroughAChangeOfSpeakerMode) {
+    // A quiet tone on the back pair, which the stereo mode passes by: whichever mode the limiter is in,
+    // BL and BR keep their lines, so once the tone has left them they stay silent.
+    Chain chain = limiter(kPeak, layout(kMaskQuad, 48000), {{QVPKEY_ORIM_Speaker_Mode, kSpeakerModeStereo}});
+    const auto play = [&](bool tone) {
+        const Signal back = tone ? sine(1000, 48000, 4800, 0.5) : Signal(4800);
+        return chain.process({Signal(4800), Signal(4800), back, back});
+    };
+    play(true);
+    chain.set(QVPKEY_ORIM_Speaker_Mode, kSpeakerModeAsStream);
+    play(true);
+    play(false);
+    chain.set(QVPKEY_ORIM_Speaker_Mode, kSpeakerModeStereo);
+    const Audio output = play(false);
+    for (size_t channel = 0; channel < output.size(); ++channel)
+        EXPECT_EQ(peak(output[channel]), 0.0) << channel;
 }
 
 TEST(LimiterModules, TheLookAheadLimiterWaitsForAnotherEffectAndRefusesSideSurround) {

@@ -83,17 +83,18 @@ void limiter_ref_init(limiter_ref_state& state, const limiter_ref_config& config
 }
 
 void limiter_ref_process(limiter_ref_state& state, std::span<float* const> channels) {
-    channels = channels.first(std::min<size_t>(channels.size(), state.channels));
+    channels = channels.first(std::min(channels.size(), kChannelPositions));
+    const std::span limited = channels.first(std::min<size_t>(channels.size(), state.channels));
     std::array<float, kLimiterMaxPoints> storage;
     const std::span points(storage.data(), state.blockFrames / state.gain.segmentFrames);
 
-    const bool overloaded = limiter_ref_detect_peak(state, channels, points);
+    const bool overloaded = limiter_ref_detect_peak(state, limited, points);
     for (size_t c = 0; c < channels.size(); ++c) {
         if (channels[c])
             dsp_delay_line_process(channels[c], channels[c], state.delayLine[c], state.blockFrames);
     }
     if (overloaded || state.gain.reducing())
-        limiter_ref_apply_gain(state, channels, points);
+        limiter_ref_apply_gain(state, limited, points);
 }
 
 void limiter_ref_clear_delay(limiter_ref_state& state) {

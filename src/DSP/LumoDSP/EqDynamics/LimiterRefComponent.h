@@ -46,7 +46,8 @@ struct limiter_ref_state {
 /// Starts from silence and unity gain.
 void limiter_ref_init(limiter_ref_state& state, const limiter_ref_config& config);
 
-/// Limits one block in place in as many of `channels` as the layout has. Null channels are skipped.
+/// Limits one block in place in as many of `channels` as the layout has, and delays the rest, up to eight,
+/// alike, so that every channel leaves in step. Null channels are skipped.
 void limiter_ref_process(limiter_ref_state& state, std::span<float* const> channels);
 
 /// Forgets the audio that is waiting in the look-ahead.

@@ -75,11 +75,12 @@ void peak_limiter_process(peak_limiter_state& state, const band_table& io) {
             state.gain, points, [](float peak) { return dsp_linear_to_db(peak); },
             [](float db) { return dsp_db_to_linear(db); });
     }
+    // Positions outside the layout are delayed alike, so that every channel leaves in step.
     for (size_t p = 0; p < kChannelPositions; ++p) {
-        if (!inputs[p])
+        if (!io.in[p] || !io.out[p])
             continue;
-        dsp_delay_line_process(io.out[p], inputs[p], state.delay[p], state.blockFrames);
-        if (limiting)
+        dsp_delay_line_process(io.out[p], io.in[p], state.delay[p], state.blockFrames);
+        if (limiting && inputs[p])
             limiter_apply_gain(io.out[p], previousGain, points, state.gain.segmentFrames);
     }
 }

@@ -41,7 +41,8 @@ struct peak_limiter_state {
 /// Delayed audio and histories are kept, so that a running stream can change its layout.
 void peak_limiter_init(peak_limiter_state& state, const core_config& config);
 
-/// Limits one block. Positions that lack an input or an output are skipped.
+/// Limits one block in the positions of the layout, and delays those outside it alike. Positions that lack
+/// an input or an output are skipped.
 void peak_limiter_process(peak_limiter_state& state, const band_table& io);
 
 core_status peak_limiter_set_param(peak_limiter_state& state, uint32_t index, float value);

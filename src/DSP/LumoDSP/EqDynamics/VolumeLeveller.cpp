@@ -189,7 +189,11 @@ void startPeriod(volume_leveller_state& state) {
         isOn(state, LEVELLER_EXTERNAL_ENABLE);
     // A path outlasts its switch until it has ramped back to unity.
     state.centrePath.active = state.centreActive || state.centre.boostDb > 0.0f;
-    state.mainPath.active = state.levellingActive || state.centreActive || state.mainPath.gain != 1.0f;
+    const bool wasActive = std::exchange(
+        state.mainPath.active, state.levellingActive || state.centreActive || state.mainPath.gain != 1.0f);
+    // The quiet variant's contour runs only on an active path: while the path rested, it followed nothing.
+    if (state.mainPath.active && !wasActive)
+        state.outputFilter = {};
 
     std::fill_n(state.mainPath.power.begin(), state.subBlocks, kPowerFloor);
     std::fill_n(state.centrePath.power.begin(), state.subBlocks, kPowerFloor);
@@ -450,9 +454,10 @@ void volume_leveller_process(volume_leveller_state& state, const band_table& io)
     scaleAudio(state, io, periodEnds);
 }
 
-void volume_leveller_clear_delay(volume_leveller_state& state) {
+void volume_leveller_clear_audio(volume_leveller_state& state) {
     state.delayStore = {};
     state.bandDelayStore = {};
+    state.outputFilter = {};
 }
 
 }  // namespace qvapo

@@ -147,7 +147,8 @@ core_status volume_leveller_get_param(float& value, volume_leveller_state& state
 /// Levels one block. Positions that lack an input or an output are skipped.
 void volume_leveller_process(volume_leveller_state& state, const band_table& io);
 
-/// Forgets the audio that is waiting in the look-ahead.
-void volume_leveller_clear_delay(volume_leveller_state& state);
+/// Forgets the audio that it holds: what waits in the look-ahead, and the history of the quiet variant's
+/// contour. What it has measured stays.
+void volume_leveller_clear_audio(volume_leveller_state& state);
 
 }  // namespace qvapo

@@ -108,6 +108,16 @@ TEST(LimiterRef, TakesAsManyChannelsAsItsLayoutHas) {
     }
 }
 
+TEST(Limiters, DelayTheChannelsOutsideTheirLayoutAsMuchAsThoseTheyLimit) {
+    // Quiet noise, which neither limits: every channel leaves as it came, the look-ahead later.
+    const Audio input = noiseAudio(6, 4 * kBlock, 0.1);
+    PeakLimiter peakLimiter;  // a stereo layout
+    for (const Audio& output : {limitRef(input, LIMITER_REF_FRONT_PAIR), peakLimiter.process(input)}) {
+        for (size_t c = 0; c < input.size(); ++c)
+            EXPECT_EQ(maxDifference(output[c], delayed(input[c], kDelay)), 0.0) << "channel " << c;
+    }
+}
+
 TEST(PeakLimiter, MetersItsReductionAndFadesItOutWhenSwitchedOff) {
     PeakLimiter limiter;
     limiter.process({Signal(4 * kBlock, 2.0f)});
