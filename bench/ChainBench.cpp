@@ -53,6 +53,12 @@ Row atFormat() {
     return row;
 }
 
+/// The row's signal scaled down to subnormal numbers, which must not make any call slower to matter.
+template <MakeRow make>
+Row subnormal() {
+    return scaledToPeak(make(), kSubnormalPeak);
+}
+
 double heapMiB() {
     const struct mallinfo2 heap = mallinfo2();
     return static_cast<double>(heap.uordblks + heap.hblkhd) / (1 << 20);
@@ -103,6 +109,9 @@ BENCHMARK_CAPTURE(Calls, GenericPlayback, genericPlaybackRow)->Iterations(kTimed
 BENCHMARK_CAPTURE(Calls, GenericGlobal, genericGlobalRow)->Iterations(kTimedCalls);
 BENCHMARK_CAPTURE(Calls, GenericCapture, genericCaptureRow)->Iterations(kTimedCalls);
 BENCHMARK_CAPTURE(Calls, GenericCaptureSearching, searchingCaptureRow)->Iterations(kTimedCalls);
+BENCHMARK_CAPTURE(Calls, GenericPlaybackSubnormal, subnormal<genericPlaybackRow>)->Iterations(kTimedCalls);
+BENCHMARK_CAPTURE(Calls, GenericGlobalSubnormal, subnormal<genericGlobalRow>)->Iterations(kTimedCalls);
+BENCHMARK_CAPTURE(Calls, GenericCaptureSubnormal, subnormal<genericCaptureRow>)->Iterations(kTimedCalls);
 
 void EchoCancellerSearching(benchmark::State& state) {
     reportAtMost(state, "ms_longest", timeCalls(state, searchingCancellerRow()).back(), kLongestCallAimMs);

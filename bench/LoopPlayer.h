@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "Rows/Rows.h"
+#include "Support/Meters.h"
 
 namespace qvapo::test {
 
@@ -19,6 +20,30 @@ double cpuSecondsOf(Work work) {
     const double before = now();
     work();
     return now() - before;
+}
+
+/// Audio scaled as a whole, so that its largest sample is `level`. Silence stays silent.
+inline Audio scaledToPeak(Audio audio, double level) {
+    double highest = 0;
+    for (const Signal& channel : audio)
+        highest = std::max(highest, peak(channel));
+    for (Signal& channel : audio)
+        channel = highest > 0 ? scaled(channel, level / highest) : channel;
+    return audio;
+}
+
+/// The row with all that it hears scaled to a peak of `level`: its input, and what its loudspeakers play.
+inline Row scaledToPeak(Row row, double level) {
+    row.stimulus = [stimulus = row.stimulus, level](const Format& format, size_t frames) {
+        return scaledToPeak(stimulus(format, frames), level);
+    };
+    if (row.played) {
+        Recording played = *row.played;
+        played.audio = scaledToPeak(played.audio, level);
+        row.played = std::make_shared<Recording>(std::move(played));
+        row.options = withReference(row.played, row.options);
+    }
+    return row;
 }
 
 /// Plays a row's input through its chain over and over, in calls of 10 ms. It starts with one lap, so that

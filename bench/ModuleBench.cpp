@@ -1,5 +1,6 @@
-// Every row through a container: its speed on one core, and what silence costs beside its signal. The
-// silence follows the signal, so that it covers the decay of the filters towards the slow denormal numbers.
+// Every row through a container: its speed on one core, and what silence and subnormal input cost beside its
+// signal. The silence follows the signal, so that it covers the decay of the filters towards the slow
+// denormal numbers; the subnormal input is the same signal, scaled down to them from the start.
 
 #include <cmath>
 
@@ -13,22 +14,24 @@ constexpr int kLaps = 6;
 constexpr double kSilenceCostAim = 1.5;
 
 void measure(benchmark::State& state, const Row& row) {
-    LoopPlayer signal(row), silence(row);
+    LoopPlayer signal(row), silence(row), subnormal(scaledToPeak(row, kSubnormalPeak));
     silence.fallSilent();
 
-    // In turns, so that both meet the same machine.
-    double fastestLap = HUGE_VAL, signalSeconds = 0, silenceSeconds = 0;
+    // In turns, so that all three meet the same machine.
+    double fastestLap = HUGE_VAL, signalSeconds = 0, silenceSeconds = 0, subnormalSeconds = 0;
     for ([[maybe_unused]] auto iteration : state) {
         const double lap = signal.lap();
         fastestLap = std::min(fastestLap, lap);
         signalSeconds += lap;
         silenceSeconds += silence.lap();
+        subnormalSeconds += subnormal.lap();
     }
 
     state.counters["x_real_time"] = LoopPlayer::kLapSeconds / fastestLap;
     if (row.speed > 0)
         aimAtLeast(state, "x_real_time", row.speed);
     reportAtMost(state, "silence_cost", silenceSeconds / signalSeconds, kSilenceCostAim);
+    reportAtMost(state, kSubnormalCost, subnormalSeconds / signalSeconds, kSubnormalCostAim);
 }
 
 }  // namespace

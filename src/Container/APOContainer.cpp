@@ -7,6 +7,7 @@
 #include "Container/Formats/MediaTypes.h"
 #include "Container/Properties/StoreValue.h"
 #include "Container/RegistrationRecords.h"
+#include "DSP/Primitives/FpuMode.h"
 #include "Module/Keys/DeviceKeys.h"
 #include "Platform/RealTime.h"
 
@@ -214,6 +215,7 @@ void CAPOContainer::unlockChain() {
 
 QVAPO_RT_CODE void CAPOContainer::APOProcess(UINT32, APO_CONNECTION_PROPERTY** inputs, UINT32,
                                              APO_CONNECTION_PROPERTY** outputs) {
+    const ScopedFpuMode processingMode;
     if (isLocked())
         stream_.process(*inputs[0], *outputs[0]);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include "DSP/Primitives/FpuMode.h"
+#include "Module/BaseEfxMod.h"
 #include "Module/Keys/EqDynamicsKeys.h"
 #include "Support/Chain/Chain.h"
 
@@ -19,6 +21,45 @@ TEST(Denormals, ALongSilenceComputesWithNoneAndTheThreadKeepsItsMode) {
     chain.settle();
     EXPECT_EQ(_MM_GET_EXCEPTION_STATE() & _MM_EXCEPT_DENORM, 0u);
     EXPECT_EQ(_mm_getcsr() & ~_MM_EXCEPT_MASK, mode);
+}
+
+/// Notes the floating-point mode in which the container has it process.
+class ModeProbe final : public CBaseAPOEfxMod {
+public:
+    HRESULT Process(uint32_t frames, EfxBuffer& buffer) override {
+        mxcsr = _mm_getcsr() & ~_MM_EXCEPT_MASK;
+        x87 = fpu::x87ControlWord() & 0xF3F;
+        buffer.frames += frames;  // what they hold does not matter here
+        return S_OK;
+    }
+
+    uint32_t mxcsr = 0;
+    uint16_t x87 = 0;
+};
+
+// The engine's thread is shared with other objects, which may leave it in any mode.
+TEST(Denormals, EveryCallComputesInTheProcessingModeAndTheThreadGetsItsOwnBack) {
+    const auto probe = makeCom<ModeProbe>();
+    Chain chain({EFXNODE_PASSTHRU}, stereo(48000), {},
+                {.createModule = [&](ModuleId id) { return id == EFXNODE_PASSTHRU ? probe : nullptr; }});
+    Signal buffer(size_t{chain.callFrames()} * 2, 1e-40f);
+
+    constexpr uint32_t kRoundDownFlushToZero = 0x1F80 | 0x2000 | _MM_FLUSH_ZERO_ON;
+    constexpr uint16_t kSinglePrecisionTowardsZero = 0xC7F;
+    const uint32_t mxcsr = _mm_getcsr();
+    const uint16_t x87 = fpu::x87ControlWord();
+    _mm_setcsr(kRoundDownFlushToZero);
+    fpu::setX87ControlWord(kSinglePrecisionTowardsZero);
+    chain.processCall(buffer.data(), buffer.data(), chain.callFrames());
+    const uint32_t mxcsrAfter = _mm_getcsr() & ~_MM_EXCEPT_MASK;
+    const uint16_t x87After = fpu::x87ControlWord();
+    fpu::setX87ControlWord(x87);
+    _mm_setcsr(mxcsr);
+
+    EXPECT_EQ(probe->mxcsr, 0x9FC0u) << "masked, nearest, flush-to-zero, denormals-are-zero";
+    EXPECT_EQ(probe->x87, 0x23F) << "masked, nearest, double precision";
+    EXPECT_EQ(mxcsrAfter, kRoundDownFlushToZero);
+    EXPECT_EQ(x87After, kSinglePrecisionTowardsZero);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "DSP/Primitives/FpuMode.h"
 #include "Platform/Apo/MediaType.h"
 #include "Platform/Com/ComObject.h"
 
@@ -157,6 +158,7 @@ uint32_t WasapiLoopbackCapture::AppendInterleaved(const float* samples, uint32_t
 }
 
 void WasapiLoopbackCapture::ReadPackets() {
+    const ScopedFpuMode processingMode;  // the queue converts the rate
     UINT32 frames = 0;
     while (captureClient_ && SUCCEEDED(captureClient_->GetNextPacketSize(&frames)) && frames > 0) {
         BYTE* data = nullptr;
