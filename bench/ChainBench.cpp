@@ -53,12 +53,6 @@ Row atFormat() {
     return row;
 }
 
-/// The row's signal scaled down to subnormal numbers, which must not make any call slower to matter.
-template <MakeRow make>
-Row subnormal() {
-    return scaledToPeak(make(), kSubnormalPeak);
-}
-
 double heapMiB() {
     const struct mallinfo2 heap = mallinfo2();
     return static_cast<double>(heap.uordblks + heap.hblkhd) / (1 << 20);
@@ -89,8 +83,7 @@ BENCHMARK_CAPTURE(Start, GenericGlobalSurround192kHz, atFormat<genericGlobalRow,
 constexpr int kTimedCalls = 10'000;
 
 /// The processor time of each call in ms, shortest first. Also reports the speed over all of them.
-std::vector<double> timeCalls(benchmark::State& state, const Row& row) {
-    LoopPlayer player(row);
+std::vector<double> timeCalls(benchmark::State& state, const Row& row, LoopPlayer& player) {
     std::vector<double> ms;
     for ([[maybe_unused]] auto iteration : state)
         ms.push_back(1000 * cpuSecondsOf([&] { player.call(); }));
@@ -101,17 +94,31 @@ std::vector<double> timeCalls(benchmark::State& state, const Row& row) {
     return ms;
 }
 
-void Calls(benchmark::State& state, MakeRow make) {
-    const std::vector<double> ms = timeCalls(state, make());
+std::vector<double> timeCalls(benchmark::State& state, const Row& row) {
+    LoopPlayer player(row);
+    return timeCalls(state, row, player);
+}
+
+void reportCalls(benchmark::State& state, const std::vector<double>& ms) {
     reportAtMost(state, "ms_99.9%", ms[ms.size() * 999 / 1000], kCallAimMs);
 }
+
+void Calls(benchmark::State& state, MakeRow make) { reportCalls(state, timeCalls(state, make())); }
 BENCHMARK_CAPTURE(Calls, GenericPlayback, genericPlaybackRow)->Iterations(kTimedCalls);
 BENCHMARK_CAPTURE(Calls, GenericGlobal, genericGlobalRow)->Iterations(kTimedCalls);
 BENCHMARK_CAPTURE(Calls, GenericCapture, genericCaptureRow)->Iterations(kTimedCalls);
 BENCHMARK_CAPTURE(Calls, GenericCaptureSearching, searchingCaptureRow)->Iterations(kTimedCalls);
-BENCHMARK_CAPTURE(Calls, GenericPlaybackSubnormal, subnormal<genericPlaybackRow>)->Iterations(kTimedCalls);
-BENCHMARK_CAPTURE(Calls, GenericGlobalSubnormal, subnormal<genericGlobalRow>)->Iterations(kTimedCalls);
-BENCHMARK_CAPTURE(Calls, GenericCaptureSubnormal, subnormal<genericCaptureRow>)->Iterations(kTimedCalls);
+
+/// The same once the signal has fallen to subnormal numbers, which must make no call slower to matter.
+void SubnormalCalls(benchmark::State& state, MakeRow make) {
+    const Row row = make();
+    LoopPlayer player(row);
+    player.scaleTo(kSubnormalPeak);
+    reportCalls(state, timeCalls(state, row, player));
+}
+BENCHMARK_CAPTURE(SubnormalCalls, GenericPlayback, genericPlaybackRow)->Iterations(kTimedCalls);
+BENCHMARK_CAPTURE(SubnormalCalls, GenericGlobal, genericGlobalRow)->Iterations(kTimedCalls);
+BENCHMARK_CAPTURE(SubnormalCalls, GenericCapture, genericCaptureRow)->Iterations(kTimedCalls);
 
 void EchoCancellerSearching(benchmark::State& state) {
     reportAtMost(state, "ms_longest", timeCalls(state, searchingCancellerRow()).back(), kLongestCallAimMs);

@@ -32,31 +32,27 @@ inline Audio scaledToPeak(Audio audio, double level) {
     return audio;
 }
 
-/// The row with all that it hears scaled to a peak of `level`: its input, and what its loudspeakers play.
-inline Row scaledToPeak(Row row, double level) {
-    row.stimulus = [stimulus = row.stimulus, level](const Format& format, size_t frames) {
-        return scaledToPeak(stimulus(format, frames), level);
-    };
+/// The row with a recording of its own for its loudspeakers, which one player may change.
+inline Row withOwnRecording(Row row) {
     if (row.played) {
-        Recording played = *row.played;
-        played.audio = scaledToPeak(played.audio, level);
-        row.played = std::make_shared<Recording>(std::move(played));
+        row.played = std::make_shared<Recording>(*row.played);
         row.options = withReference(row.played, row.options);
     }
     return row;
 }
 
 /// Plays a row's input through its chain over and over, in calls of 10 ms. It starts with one lap, so that
-/// fades are over and estimates have settled.
+/// fades are over and estimates have settled. Its echo cancellers have a recording of their own.
 class LoopPlayer {
 public:
     static constexpr double kLapSeconds = 4;
     static constexpr size_t kLapCalls = 400;
 
     explicit LoopPlayer(const Row& row)
-        : chain_(row),
-          input_(interleave(row.input(kLapSeconds))),
-          output_(size_t{chain_->callFrames()} * row.formats.output.channels) {
+        : row_(withOwnRecording(row)),
+          chain_(row_),
+          input_(interleave(row_.input(kLapSeconds))),
+          output_(size_t{chain_->callFrames()} * row_.formats.output.channels) {
         lap();
     }
 
@@ -75,7 +71,15 @@ public:
 
     void fallSilent() { std::ranges::fill(input_, 0.0f); }
 
+    /// From now on the input, and what the loudspeakers play, each peak at `level`.
+    void scaleTo(double level) {
+        input_ = interleave(scaledToPeak({input_}, level));
+        if (row_.played)
+            row_.played->audio = scaledToPeak(row_.played->audio, level);
+    }
+
 private:
+    Row row_;
     RowChain chain_;
     Signal input_, output_;
     size_t position_ = 0;

@@ -1,6 +1,7 @@
 // Every row through a container: its speed on one core, and what silence and subnormal input cost beside its
-// signal. The silence follows the signal, so that it covers the decay of the filters towards the slow
-// denormal numbers; the subnormal input is the same signal, scaled down to them from the start.
+// signal. Both follow the signal, so that its estimates have settled as they would: the silence covers the
+// decay of the filters towards the slow denormal numbers, and the subnormal input is that signal scaled
+// down to them.
 
 #include <cmath>
 
@@ -14,8 +15,9 @@ constexpr int kLaps = 6;
 constexpr double kSilenceCostAim = 1.5;
 
 void measure(benchmark::State& state, const Row& row) {
-    LoopPlayer signal(row), silence(row), subnormal(scaledToPeak(row, kSubnormalPeak));
+    LoopPlayer signal(row), silence(row), subnormal(row);
     silence.fallSilent();
+    subnormal.scaleTo(kSubnormalPeak);
 
     // In turns, so that all three meet the same machine.
     double fastestLap = HUGE_VAL, signalSeconds = 0, silenceSeconds = 0, subnormalSeconds = 0;

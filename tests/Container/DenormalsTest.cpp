@@ -2,9 +2,9 @@
 #include <xmmintrin.h>
 
 #include "DSP/Primitives/FpuMode.h"
-#include "Module/BaseEfxMod.h"
 #include "Module/Keys/EqDynamicsKeys.h"
 #include "Support/Chain/Chain.h"
+#include "Support/ModeProbe.h"
 
 namespace qvapo::test {
 namespace {
@@ -22,20 +22,6 @@ TEST(Denormals, ALongSilenceComputesWithNoneAndTheThreadKeepsItsMode) {
     EXPECT_EQ(_MM_GET_EXCEPTION_STATE() & _MM_EXCEPT_DENORM, 0u);
     EXPECT_EQ(_mm_getcsr() & ~_MM_EXCEPT_MASK, mode);
 }
-
-/// Notes the floating-point mode in which the container has it process.
-class ModeProbe final : public CBaseAPOEfxMod {
-public:
-    HRESULT Process(uint32_t frames, EfxBuffer& buffer) override {
-        mxcsr = _mm_getcsr() & ~_MM_EXCEPT_MASK;
-        x87 = fpu::x87ControlWord() & 0xF3F;
-        buffer.frames += frames;  // what they hold does not matter here
-        return S_OK;
-    }
-
-    uint32_t mxcsr = 0;
-    uint16_t x87 = 0;
-};
 
 // The engine's thread is shared with other objects, which may leave it in any mode.
 TEST(Denormals, EveryCallComputesInTheProcessingModeAndTheThreadGetsItsOwnBack) {
