@@ -100,9 +100,10 @@ void forEachChannelBlock(const EfxBuffer& buffer, Cores& cores, uint32_t frames,
 void interleaveChannels(float* interleaved, uint32_t channelCount, const ChannelList& channels,
                         uint32_t firstFrame, uint32_t frames);
 
-/// The reverse: spreads interleaved frames over the channels, from `firstFrame` on.
-void deinterleaveChannels(const ChannelList& channels, uint32_t firstFrame, const float* interleaved,
-                          uint32_t channelCount, uint32_t frames);
+/// The reverse: spreads interleaved frames over the channels, from `firstFrame` on. This is how the engine's
+/// input reaches a chain, so a sample that is not finite arrives as 0.
+void deinterleaveFinite(const ChannelList& channels, uint32_t firstFrame, const float* interleaved,
+                        uint32_t channelCount, uint32_t frames);
 
 /// Zeroes the main plane of every channel, or the one buffer of an interleaved format.
 void silence(const EfxBuffer& buffer, const EfxFormat& format, uint32_t frames);

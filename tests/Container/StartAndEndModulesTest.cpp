@@ -54,6 +54,13 @@ TEST(StartAndEndModules, AnAc3StreamComesOutWholeInItsOwnWidth) {
         std::vector<uint16_t> input(words + 4096);
         for (size_t i = 0; i < input.size(); ++i)
             input[i] = static_cast<uint16_t>(7 * i + 1);
+        // Word pairs that would read as a NaN and as an infinity, which are bits like any other here.
+        for (size_t i = 0; i + 4 <= words; i += 1000) {
+            input[i] = 0x0001;
+            input[i + 1] = 0x7FC0;
+            input[i + 2] = 0x0000;
+            input[i + 3] = 0xFF80;
+        }
         std::vector<uint16_t> audio = input;
         for (size_t call = 0; call < calls; ++call) {
             auto* frames = reinterpret_cast<float*>(&audio[call * callFrames * kWords]);

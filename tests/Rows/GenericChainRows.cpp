@@ -32,7 +32,7 @@ Row genericCaptureRow() {
     // The checks compare one lock with the next, and what the delay search finds outlasts a lock.
     Settings on = everyCaptureEffect();
     on.push_back({kAecSearchKey, 0.0f});
-    const auto played = std::make_shared<Recording>(Recording{{gaussianNoise(16000, 0.1, 7)}});
+    const auto played = std::make_shared<Recording>(Recording{{gaussianNoise(32000, 0.1, 7)}});
     return {.name = "GenericCapture",
             .on = on,
             .options = withReference(played, {.kind = ContainerKind::SFX, .endpoint = kMicrophoneEndpoint}),

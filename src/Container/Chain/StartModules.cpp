@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "DSP/Primitives/Kernels.h"
 #include "Module/BaseEfxMod.h"
 
 namespace qvapo {
@@ -13,7 +14,8 @@ namespace {
 /// Serves the chain's pulls from the engine's input. While the engine calls with multiples of the
 /// chain's frame count, the chain reads the engine's own buffer; after the first call that is none,
 /// all input goes through a ring. Samples are moved as bytes of their format's width, since AC-3
-/// samples are narrower than floats.
+/// samples are narrower than floats. Here the engine's samples enter the chain, so a float that is not
+/// finite goes on as 0; the ring keeps what the engine gave, and every pull cleans what it copies.
 class CStartModBase : public ComDerived<CBaseAPOEfxMod, IAPOStartMod> {
 public:
     HRESULT SetSourceModule(IAPOEfxMod*) override { return E_FAIL; }
@@ -41,8 +43,13 @@ public:
     HRESULT Process(uint32_t frames, EfxBuffer& buffer) override {
         auto* output = reinterpret_cast<std::byte*>(buffer.data[0]);
         return deliver(frames, buffer, [&](const std::byte* run, uint32_t done, uint32_t count) {
-            // The engine may process in place, so that the two are the same memory.
-            std::memmove(output + bytesIn(done), run, bytesIn(count));
+            // The engine may process in place, so that the two are the same memory. An AC-3 stream is a
+            // bit stream, which passes as it is.
+            if (inFormat_.isAc3)
+                std::memmove(output + bytesIn(done), run, bytesIn(count));
+            else
+                dsp_copy_finite(reinterpret_cast<float*>(output + bytesIn(done)),
+                                reinterpret_cast<const float*>(run), size_t{count} * inFormat_.channelCount);
         });
     }
 
@@ -141,8 +148,8 @@ public:
         const ChannelList channels(buffer, outFormat_.channelMask != 0 ? outFormat_.channelMask : ~0u);
         // Per channel, samples are floats.
         return deliver(frames, buffer, [&](const std::byte* run, uint32_t done, uint32_t count) {
-            deinterleaveChannels(channels, done, reinterpret_cast<const float*>(run), inFormat_.channelCount,
-                                 count);
+            deinterleaveFinite(channels, done, reinterpret_cast<const float*>(run), inFormat_.channelCount,
+                               count);
         });
     }
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DSP/Primitives/Kernels.h"
+
 namespace qvapo {
 
 CrossFade::CrossFade(uint32_t lengthFrames, const EfxFormat& input, const EfxFormat& output,
@@ -17,8 +19,8 @@ uint32_t CrossFade::framesToFade(uint32_t frames) const {
 }
 
 void CrossFade::keepDry(const float* input, uint32_t frames) {
-    if (!fromSilence_)
-        std::copy_n(input, size_t{framesToFade(frames)} * channels_, dry_.begin());
+    if (!fromSilence_)  // the dry signal reaches the output, so it is cleaned as the chain's input is
+        dsp_copy_finite(dry_.data(), input, size_t{framesToFade(frames)} * channels_);
 }
 
 void CrossFade::blend(float* output, uint32_t frames) {

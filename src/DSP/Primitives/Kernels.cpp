@@ -16,6 +16,11 @@ constexpr uint32_t maskBit(size_t index) { return 1u << (index % 32); }
 float magnitude(float x) { return std::abs(x); }
 Float4 magnitude(Float4 x) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), x); }
 
+float finiteOrZero(float x) { return dsp_finite_or_zero(x); }
+Float4 finiteOrZero(Float4 x) {
+    return _mm_and_ps(x, _mm_cmple_ps(magnitude(x), _mm_set1_ps(std::numeric_limits<float>::max())));
+}
+
 // The mixes are compiled once for each number of inputs, so that pointers and gains stay in registers.
 
 template <size_t... K>
@@ -111,6 +116,11 @@ size_t dsp_copy_words(void* dst, const void* src, size_t n) {
     if (n != 0)
         std::memmove(dst, src, n * sizeof(uint32_t));
     return n;
+}
+
+void dsp_copy_finite(float* dst, const float* src, size_t n) {
+    // Each group of four is loaded before it is stored, so a target before the source never overtakes it.
+    forEachSample(n, [=](auto at) { at.store(dst, finiteOrZero(at.load(src))); });
 }
 
 void dsp_block_delay_swap(float* out, const float* in, float* store, size_t n) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "DSP/Primitives/BandTable.h"
 
@@ -42,6 +44,19 @@ size_t dsp_copy_words(void* dst, const void* src, size_t n);
 
 /// A delay of one block: `out` receives `store`, and `store` receives `in`.
 void dsp_block_delay_swap(float* out, const float* in, float* store, size_t n);
+
+// ---- Samples from outside the chain
+
+/// x, or 0 for NaN and the infinities. Every finite value passes bit for bit, -0 and denormals included.
+/// Audio that comes in from outside goes through this once, where it is first copied: one bad sample in a
+/// recursive filter or an adaptive weight would otherwise silence the stream for as long as it runs.
+inline float dsp_finite_or_zero(float x) {
+    return std::abs(x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+}
+
+/// dst = dsp_finite_or_zero(src). `dst` may be `src`, or start before it in the same buffer, as a copy
+/// from the first sample to the last allows.
+void dsp_copy_finite(float* dst, const float* src, size_t n);
 
 // ---- Gains
 

@@ -9,8 +9,8 @@
 namespace qvapo {
 
 /// Corrects the front pair with measured responses, from one tuning file for each speaker mode, and holds
-/// the other speakers back by as much as the correction delays the pair. While it is off, it applies that
-/// file's bypass gain, without delay. Files are read on the notification thread.
+/// the other speakers back by the correction's latency. While it is off, it applies that file's bypass
+/// gain, without delay. Files are read on the notification thread.
 class CSpeakerEQEfxMod final : public CCoreEfxMod {
 public:
     CSpeakerEQEfxMod();

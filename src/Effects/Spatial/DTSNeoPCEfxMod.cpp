@@ -1,5 +1,6 @@
 #include "Effects/Spatial/DTSNeoPCEfxMod.h"
 
+#include "DSP/Primitives/Kernels.h"
 #include "Module/Keys/SpatialKeys.h"
 
 namespace qvapo {
@@ -53,8 +54,11 @@ HRESULT CDTSNeoPCEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     if (handOff_ != HandOff::Upmixer)
         return pull(frames, buffer);
     const HRESULT result = pullInto(input_, frames, buffer);
-    if (SUCCEEDED(result))
+    if (SUCCEEDED(result)) {
+        // The upmixer is not ours: what it hands back enters the chain here.
         upmixer_.Process(input_.samples().data(), buffer.data[0], frames);
+        dsp_copy_finite(buffer.data[0], buffer.data[0], size_t{frames} * outFormat_.channelCount);
+    }
     return result;
 }
 

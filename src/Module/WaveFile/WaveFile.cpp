@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 
+#include "DSP/Primitives/Kernels.h"
+
 namespace qvapo {
 namespace {
 
@@ -201,6 +203,15 @@ WaveError WaveFileRead(WaveFile& wave, std::span<float* const> buffers, uint32_t
         }
     }
     return WaveError::None;
+}
+
+WaveError WaveFileReadFinite(WaveFile& wave, std::span<float* const> buffers, uint32_t& frames) {
+    const WaveError status = WaveFileRead(wave, buffers, frames);
+    if (wave.format.sampleFormat == kWaveFloat) {
+        for (float* samples : buffers.first(std::min<size_t>(buffers.size(), wave.format.channels)))
+            dsp_copy_finite(samples, samples, frames);
+    }
+    return status;
 }
 
 bool WaveFileAtEnd(const WaveFile& wave) { return wave.position >= wave.dataSize; }

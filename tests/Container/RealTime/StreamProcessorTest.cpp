@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <bit>
+#include <limits>
+
 #include "../ProbeModule.h"
 #include "Engine/Stream.h"
 #include "Module/Keys/CommonKeys.h"
@@ -124,6 +128,66 @@ TEST(StreamProcessor, BypassesWithoutDelayFadeOrSilence) {
     expectBypass("direct", {EFXNODE_SWAP}, 48000, {{PKEY_QV_DirectMode, true}}, {});
     expectBypass("other direct", {EFXNODE_SWAP}, 48000, {{PKEY_QV_Havra_DirectMode, true}}, {});
     expectBypass("384 kHz", {EFXNODE_SWAP}, 384000, {}, {});
+}
+
+// The start module cleans what it copies, on each of its paths: the engine's buffer read directly or through
+// the ring, per channel or interleaved, in place or not, and moved ahead where the frames grow in place.
+TEST(StreamProcessor, TakesInputThatIsNotFiniteAsZeroOnEveryPathIntoTheChain) {
+    constexpr uint32_t kFrames = 4800;
+    const struct {
+        const char* name;
+        std::vector<ModuleId> modules;
+        FormatPair formats;
+        ModuleId edge;
+        uint32_t callFrames;
+    } cases[] = {
+        {"per channel", {EFXNODE_SWAP}, stereo(48000), EDGE_PLANAR, 480},
+        {"through the ring", {EFXNODE_SWAP}, stereo(48000), EDGE_PLANAR, 441},
+        {"interleaved", {EFXNODE_PASSTHRU}, stereo(48000), EDGE_PASSTHRU, 480},
+        {"widened", {EFXMOD_MONO2STEREO, EFXNODE_SWAP}, {mono(48000), stereo(48000)}, EDGE_PLANAR, 480},
+        {"surround", {EFXNODE_SWAP}, layout(kMask5Point1, 48000), EDGE_PLANAR, 4800},
+    };
+    // The cross-fade blends in the dry input, so a long one shows a bad sample that it passed on.
+    const Settings settings{{PKEY_QV_SwapTestmix, true}, {PKEY_QV_CrossfadeTimeMs, 200u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t inChannels = c.formats.input.channels, outChannels = c.formats.output.channels;
+        for (const bool inPlace : {false, true}) {
+            const auto play = [&](float value) {
+                Chain chain(c.modules, c.formats, settings,
+                            {.startId = c.edge, .endId = c.edge, .callFrames = c.callFrames});
+                Signal input = noise(kFrames * inChannels, 0.5);
+                input[1000 * inChannels] = value;
+                input[3000 * inChannels + inChannels - 1] = value;
+                Signal output;
+                for (uint32_t done = 0; done < kFrames; done += c.callFrames) {
+                    const uint32_t frames = std::min(c.callFrames, kFrames - done);
+                    Signal buffer(size_t{frames} * std::max(inChannels, outChannels));
+                    std::copy_n(input.begin() + done * inChannels, frames * inChannels, buffer.begin());
+                    Signal separate(size_t{frames} * outChannels);
+                    float* target = inPlace ? buffer.data() : separate.data();
+                    chain.processCall(buffer.data(), target, frames);
+                    output.insert(output.end(), target, target + size_t{frames} * outChannels);
+                }
+                return output;
+            };
+            const Signal zero = play(0.0f);
+            ASSERT_TRUE(allFinite(zero)) << c.name;
+            for (const float bad :
+                 {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()})
+                EXPECT_TRUE(play(bad) == zero) << c.name << (inPlace ? ", in place, " : ", ") << bad;
+        }
+    }
+}
+
+// Passed by, the stream is the engine's own, and no module of ours ever reads it.
+TEST(StreamProcessor, BypassHandsBackWhatTheEngineGaveEvenIfItIsNotFinite) {
+    Chain chain({EFXNODE_SWAP}, stereo(48000), {{PKEY_QV_DirectMode, true}});
+    Signal input = noise(960, 0.5);
+    input[7] = std::numeric_limits<float>::quiet_NaN();
+    Signal output(960);
+    chain.processCall(input.data(), output.data(), 480);
+    EXPECT_EQ(std::bit_cast<uint32_t>(output[7]), std::bit_cast<uint32_t>(input[7]));
 }
 
 TEST(StreamProcessor, BypassCopiesBetweenOverlappingBuffers) {

@@ -5,6 +5,8 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "DSP/Primitives/ChannelLayout.h"
 #include "Support/Meters.h"
@@ -77,6 +79,56 @@ TEST(Kernels, ElementwiseKernelsFollowTheirFormulasInPlace) {
             }
             ASSERT_EQ(actual, expected) << c.name << ", n = " << n;
         }
+    }
+}
+
+TEST(Kernels, CopiesFiniteSamplesBitForBitAndTakesTheRestAsZero) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const std::pair<float, float> kCases[] = {
+        {0.25f, 0.25f},
+        {-0.0f, -0.0f},
+        {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min()},
+        {-1e-40f, -1e-40f},
+        {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()},
+        {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()},
+        {1e30f, 1e30f},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        {-std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        {std::numeric_limits<float>::signaling_NaN(), 0.0f},
+        {std::bit_cast<float>(0x7F800001u), 0.0f},  // the NaN nearest infinity
+        {kInfinity, 0.0f},
+        {-kInfinity, 0.0f},
+    };
+    const auto bits = [](const Signal& x) {
+        std::vector<uint32_t> words;
+        for (const float sample : x)
+            words.push_back(std::bit_cast<uint32_t>(sample));
+        return words;
+    };
+    // Each case at every place of a block, in the wide loop and in the tail.
+    for (const auto& [value, expected] : kCases) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(dsp_finite_or_zero(value)), std::bit_cast<uint32_t>(expected))
+            << value;
+        for (size_t at = 0; at < kOddLength; ++at) {
+            Signal input = noise(kOddLength, 0.5, 3), target(kOddLength, 9.0f);
+            input[at] = value;
+            Signal wanted = input;
+            wanted[at] = expected;
+            dsp_copy_finite(target.data(), input.data(), kOddLength);
+            ASSERT_EQ(bits(target), bits(wanted)) << value << " at " << at;
+            dsp_copy_finite(input.data(), input.data(), kOddLength);
+            ASSERT_EQ(bits(input), bits(wanted)) << value << " at " << at << ", in place";
+        }
+    }
+    // Towards the start of the same buffer, as the engine's input moves when it is processed in place:
+    // by less than a group of four, so that a group overlaps its own target, and by more.
+    for (const size_t offset : {1, 2, 3, 7}) {
+        Signal buffer = noise(2 * kOddLength, 0.5, 4);
+        buffer[kOddLength] = kInfinity;
+        Signal wanted(buffer.begin() + offset, buffer.begin() + offset + kOddLength);
+        wanted[kOddLength - offset] = 0.0f;
+        dsp_copy_finite(buffer.data(), buffer.data() + offset, kOddLength);
+        EXPECT_EQ(Signal(buffer.begin(), buffer.begin() + kOddLength), wanted) << offset;
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Module/Keys/UtilityKeys.h"
 #include "Support/Chain/Chain.h"
 #include "Support/SourceModule.h"
@@ -31,6 +33,19 @@ TEST_F(DataInject, PlaysTheFileOnceAtEachLockWithoutPulling) {
     chain.relock();
     EXPECT_EQ(chain.process(input), expected);
     EXPECT_EQ(upstream->pulls, 0u);
+}
+
+TEST_F(DataInject, PlaysSamplesOfAFloatFileThatAreNotFiniteAsZero) {
+    Audio file = content;
+    file[0][10] = std::numeric_limits<float>::quiet_NaN();
+    file[1][600] = -std::numeric_limits<float>::infinity();
+    file[1][601] = std::numeric_limits<float>::max();  // huge, but a sample all the same
+    writeWave(folder / "bad.wav", file, 48000);
+    Chain chain({EFXMOD_DATA_INJECT}, stereo(48000), playing("bad.wav"));
+
+    Audio expected{joined(file[0], Signal(1400)), joined(file[1], Signal(1400))};
+    expected[0][10] = expected[1][600] = 0.0f;
+    EXPECT_EQ(chain.process(input), expected);
 }
 
 TEST_F(DataInject, AnUnusableFileGivesSilenceUntilItIsSwitchedOff) {

@@ -1,6 +1,7 @@
 // The two roads of the echo reference: the loopback capture and the render tap.
 
 #include <future>
+#include <limits>
 #include <numbers>
 
 #include "Effects/VoiceCapture/Aec/AecReferenceFifo.h"
@@ -79,6 +80,44 @@ TEST(ReferenceQueue, BridgesTwoShortBlocksAndStaysInStep) {
     EXPECT_NEAR(ramp.place() - first, 4 * kBlock, 1);
     EXPECT_FALSE(ramp.queue.read(std::array{ramp.block.data(), ramp.block.data()}, 1, 0))
         << "too many channels";
+}
+
+/// Every block that a queue from the mix rate to the voice rate gives for noise written in pieces, through
+/// the loopback's road or the tap's, with `value` in place of one sample of the first channel.
+Audio queuedWith(float value, bool planar) {
+    constexpr size_t kPiece = 480, kPieces = 40;
+    Audio played{gaussianNoise(kPiece * kPieces, 0.1, 5), gaussianNoise(kPiece * kPieces, 0.1, 6)};
+    played[0][kPiece * kPieces / 2 + 3] = value;
+    const Signal interleaved = interleave(played);
+    ReferenceQueue queue;
+    queue.setInputFormat({2, kMaskStereo, 32, kMixRate});
+    queue.setOutputRate(kVoiceRate);
+    Audio blocks(2);
+    for (size_t at = 0; at < kPiece * kPieces; at += kPiece) {
+        if (planar)
+            queue.appendPlanar(std::array{played[0].data() + at, played[1].data() + at}, kPiece);
+        else
+            queue.appendInterleaved(interleaved.data() + 2 * at, 2, kPiece);
+        queue.convert();
+        Audio block(2, Signal(kBlock));
+        if (queue.read(std::array{block[0].data(), block[1].data()}, kBlock, 0)) {
+            for (size_t c = 0; c < 2; ++c)
+                blocks[c].insert(blocks[c].end(), block[c].begin(), block[c].end());
+        }
+    }
+    return blocks;
+}
+
+// Before the rate converter, whose filters would smear a NaN over their length or hold it for good.
+TEST(ReferenceQueue, TakesSamplesThatAreNotFiniteAsZeroOnBothRoads) {
+    for (const bool planar : {false, true}) {
+        const Audio zero = queuedWith(0.0f, planar);
+        ASSERT_GT(zero[0].size(), 10 * kBlock);
+        for (const float bad :
+             {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()})
+            EXPECT_EQ(queuedWith(bad, planar), zero)
+                << bad << (planar ? " through the tap" : " through the loopback");
+    }
 }
 
 TEST(EchoReferenceTap, FillsTheFifoOnlyOnceThatHasAnOutputRate) {

@@ -1,6 +1,7 @@
 // What the audio engine hands a container: the init structure, the endpoint's identity, and formats.
 
 #include <algorithm>
+#include <limits>
 
 #include "Container/CreateContainer.h"
 #include "Container/Device/DevicePath.h"
@@ -98,6 +99,21 @@ size_t samplesFor(const WAVEFORMATEX& format, size_t frames) {
     return (frames * format.nChannels * format.wBitsPerSample + 31) / 32;
 }
 
+/// Noise of a block, brought down to subnormal size if the next byte is odd, with a few samples after that
+/// that are not finite or are subnormal. Zeros leave the noise as it is.
+Signal takeSamples(std::string_view& input, size_t count) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr float kBadSamples[] = {std::numeric_limits<float>::quiet_NaN(), kInfinity, -kInfinity,
+                                     std::numeric_limits<float>::denorm_min(), -1e-40f};
+    constexpr double kSubnormalPeak = 1e-40;
+    Signal samples = noise(count, take<uint8_t>(input) % 2 == 1 ? kSubnormalPeak : 0.25);
+    for (auto bad = take<uint8_t>(input) % 8; bad > 0 && !samples.empty(); --bad) {
+        const size_t at = take<uint16_t>(input) % samples.size();
+        samples[at] = takeOneOf(input, kBadSamples);
+    }
+    return samples;
+}
+
 }  // namespace
 
 void fuzzInitialization(std::string_view input) {
@@ -136,7 +152,8 @@ void fuzzInitialization(std::string_view input) {
     }
 }
 
-/// Varies the formats of one of the conformance rows, so that every module meets them while it is on.
+/// Varies the formats of one of the conformance rows, so that every module meets them while it is on, and
+/// the samples, so that every module meets what is not finite or subnormal.
 void fuzzFormats(std::string_view input) {
     Row row = takeRow(input);
     row.options.lock = false;
@@ -167,8 +184,9 @@ void fuzzFormats(std::string_view input) {
     if (FAILED(chain->as<IAudioProcessingObjectConfiguration>()->LockForProcess(1, sources, 1, targets)))
         return;
     chain->latency();
-    for (const uint32_t frames : {maxFrames, lastFrames}) {
-        Signal samples = noise(samplesFor(in.Format, frames), 0.25);
+    // The last call brings out whatever the first two left in the chain's memory.
+    for (const uint32_t frames : {maxFrames, lastFrames, maxFrames}) {
+        Signal samples = takeSamples(input, samplesFor(in.Format, frames));
         Signal output(samplesFor(out.Format, frames));
         chain->stream().process(samples.data(), output.data(), frames);
         require(isAc3(out.Format) || allFinite(output), "the output is finite");

@@ -1,10 +1,14 @@
 #pragma once
 
-// An echo canceller whose reference is a recording, exact to the sample.
+// An echo canceller whose reference is a recording, exact to the sample, or as the loopback's worker hands
+// it on.
 
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "Effects/VoiceCapture/Aec/AECEfxMod.h"
+#include "Effects/VoiceCapture/Aec/ReferenceQueue.h"
 #include "Support/Chain/Chain.h"
 
 namespace qvapo::test {
@@ -17,7 +21,20 @@ struct Recording {
     size_t flushes = 0;
     uint32_t longestRead = 0;
     uint32_t readOffsetMs = 0;
+    uint32_t rate = 0;  ///< at which the canceller reads it
     bool started = false;
+
+    /// In place of the first channel's sample that is played this long after the stream started.
+    struct Spoilt {
+        double seconds;
+        float value;
+    };
+    std::optional<Spoilt> spoilt;
+
+    /// The recording plays at twice the canceller's rate, and reaches it through a ReferenceQueue, as the
+    /// loopback's worker hands on what it captures: appended, converted, then read. From the next stream on.
+    bool throughQueue = false;
+    size_t readsFromQueue = 0;  ///< that gave audio
 };
 
 class RecordedReference final : public RefSource {
@@ -27,29 +44,74 @@ public:
     HRESULT Open() override { return S_OK; }
     void Close() override {}
     void Reset(uint32_t) override {}
-    void SetTargetRate(uint32_t) override { position_ = 0; }
+    void SetTargetRate(uint32_t rate) override {
+        recording_->rate = rate;
+        position_ = 0;
+        primed_ = false;
+        queue_.reset();
+        if (recording_->throughQueue && rate != 0) {
+            queue_ = std::make_unique<ReferenceQueue>();
+            queue_->setInputFormat({kChannels, kMaskStereo, 32, kQueueSpeed * rate});
+            queue_->setOutputRate(rate);
+        }
+    }
     void SetDeviceId(const wchar_t*) override {}
     void Start() override { recording_->started = true; }
     void Stop() override { recording_->started = false; }
     void Flush() override { ++recording_->flushes; }
 
     bool Read(std::span<float* const> channels, uint32_t frames, uint32_t delayMs) override {
-        for (size_t c = 0; c < channels.size(); ++c) {
-            const Signal& samples = recording_->audio[c % recording_->audio.size()];
-            for (size_t i = 0, at = position_ % samples.size(); i < frames; ++i) {
-                channels[c][i] = recording_->silent ? 0.0f : samples[at];
-                at = at + 1 == samples.size() ? 0 : at + 1;
-            }
-        }
-        position_ += frames;
         recording_->longestRead = std::max(recording_->longestRead, frames);
         recording_->readOffsetMs = delayMs;
-        return recording_->started && recording_->available;
+        bool heard = true;
+        if (queue_) {
+            // The first read finds a few blocks waiting, so that the queue has primed.
+            for (size_t left = kQueueSpeed * (primed_ ? frames : 4 * frames); left > 0;) {
+                const size_t piece = std::min(left, kPieceFrames);
+                const ChannelSet buffers = pointersTo(piece_);
+                play(std::span(buffers).first(kChannels), piece);
+                queue_->appendPlanar(std::span<const float* const>(buffers.data(), kChannels), piece);
+                left -= piece;
+            }
+            primed_ = true;
+            queue_->convert();
+            heard = queue_->read(channels, frames, 0);
+            recording_->readsFromQueue += heard ? 1 : 0;
+        } else {
+            play(channels, frames);
+        }
+        return heard && recording_->started && recording_->available;
     }
 
 private:
+    static constexpr uint32_t kChannels = 2;
+    static constexpr uint32_t kQueueSpeed = 2;
+    static constexpr size_t kPieceFrames = 512;
+
+    /// The next frames of the recording, from the start of the stream on.
+    void play(std::span<float* const> channels, size_t frames) {
+        const Recording& recording = *recording_;
+        for (size_t c = 0; c < channels.size(); ++c) {
+            const Signal& samples = recording.audio[c % recording.audio.size()];
+            for (size_t i = 0, at = position_ % samples.size(); i < frames; ++i) {
+                channels[c][i] = recording.silent ? 0.0f : samples[at];
+                at = at + 1 == samples.size() ? 0 : at + 1;
+            }
+        }
+        if (recording.spoilt) {
+            const auto spoiltAt =
+                static_cast<size_t>(recording.spoilt->seconds * recording.rate * (queue_ ? kQueueSpeed : 1));
+            if (!channels.empty() && spoiltAt >= position_ && spoiltAt < position_ + frames)
+                channels[0][spoiltAt - position_] = recording.spoilt->value;
+        }
+        position_ += frames;
+    }
+
     const std::shared_ptr<Recording> recording_;
     size_t position_ = 0;
+    std::unique_ptr<ReferenceQueue> queue_;
+    bool primed_ = false;
+    ChannelStore<kPieceFrames> piece_{};
 };
 
 /// Gives the chain's echo cancellers this recording.

@@ -46,11 +46,20 @@ void convolve(speaker_eq_state& s, size_t index, float* out, const float* in) {
 }  // namespace
 
 void speaker_eq_init(speaker_eq_state& state, const core_config& config, const speaker_eq_filters& filters) {
-    const uint32_t hop = filters.fftSize / 2;
+    const bool sameDelay =
+        filters.fftSize == state.filters.fftSize && config.blockFrames == state.blockFrames;
     state.filters = filters;
+    if (sameDelay) {  // new responses on a running stream: every line and counter goes on where it was
+        takeOverParameters(state);
+        return;
+    }
+    // Another delay: the front pair's transforms start over, so every speaker starts from silence with
+    // them, and no line plays what it held for the old delay.
+    forgetAudio(state);
+
+    const uint32_t hop = filters.fftSize / 2;
     state.blockFrames = config.blockFrames;
     state.blocksPerHop = hop / config.blockFrames;
-    state.workRe = state.workIm = {};
     for (speaker_eq_state::channel& channel : state.channels) {
         stft_init(channel.forward, nullptr, {.frameSize = filters.fftSize, .buffer = channel.history.data()});
         istft_init(channel.inverse, nullptr, {.frameSize = filters.fftSize});

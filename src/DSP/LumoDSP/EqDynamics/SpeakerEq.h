@@ -25,7 +25,8 @@ struct speaker_eq_filters {
 };
 
 /// Corrects the front pair by overlap-save convolution, which is exact for responses of up to N/2 + 1 taps.
-/// While on, it delays the other positions as much as the pair, so that every speaker stays in step.
+/// While on, it delays the other positions by the convolution's latency, so that every speaker stays in step
+/// with a pair whose responses have no delay of their own.
 ///
 /// The delay is a hop (N/2) less one block. With four blocks to a hop it is a whole hop: each block then
 /// does one of the four transforms, which evens out the load.
@@ -74,7 +75,8 @@ struct speaker_eq_state {
     std::array<std::array<float, kLongestBandDelay>, kChannelPositions * kUpperBands> bandDelayStorage{};
 };
 
-/// Takes the block length from `config`. Buffered audio is kept, so that a running stream can change filters.
+/// Takes the block length from `config`. On a running stream, responses of the same size go on from the
+/// audio buffered; another size or block length changes the delay, and every position starts from silence.
 void speaker_eq_init(speaker_eq_state& state, const core_config& config, const speaker_eq_filters& filters);
 
 core_status speaker_eq_set_param(speaker_eq_state& state, uint32_t index, float value);

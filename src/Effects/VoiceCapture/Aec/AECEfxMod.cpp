@@ -37,11 +37,13 @@ struct CAECEfxMod::Engine {
 
     size_t channelCount = 1;
     std::array<Channel, kAecChannels> channels;
-    ChannelDelay captureDelay;  ///< of the microphones that are cancelled
+    /// Every channel of the stream goes through it alike, the cancelled microphones first, so that a delay
+    /// that the search moves takes them all at the same sample.
+    ChannelDelay captureDelay;
 
-    /// The stream's other channels, held back as long as those.
-    ChannelDelay others;
-    uint32_t frameDelay = 0;  ///< of the analysis and the synthesis, three quarters of a frame
+    /// The other channels, held back further by as much as the analysis and the synthesis delay the
+    /// cancelled ones: three quarters of a frame.
+    ChannelDelay frameDelay;
     AecState core;
     AecStage2State search;
 };
@@ -140,10 +142,11 @@ void CAECEfxMod::AllocateCore() {
 
     auto engine = std::make_unique<Engine>();
     engine->channelCount = channels;
-    engine->frameDelay = 3 * fftSize / 4;
-    engine->captureDelay.reserve(channels, samplesIn(kDelayRangeMs.max));
-    engine->others.reserve(inFormat_.channelCount - std::min(inFormat_.channelCount, channels),
-                           samplesIn(kDelayRangeMs.max) + engine->frameDelay);
+    engine->captureDelay.reserve(std::max(inFormat_.channelCount, channels), samplesIn(kDelayRangeMs.max));
+    const uint32_t frameDelay = 3 * fftSize / 4;
+    engine->frameDelay.reserve(inFormat_.channelCount - std::min(inFormat_.channelCount, channels),
+                               frameDelay);
+    engine->frameDelay.setDelay(frameDelay);
     for (Engine::Channel& channel : std::span(engine->channels).first(channels)) {
         istft_init(channel.synthesis, nullptr,
                    {fftSize, &aec_output_window(fftSize), channel.overlap.data()});
@@ -214,7 +217,7 @@ void CAECEfxMod::clearAudio() {
         return;
     aec_clear_history(engine_->core);
     engine_->captureDelay.clear();
-    engine_->others.clear();
+    engine_->frameDelay.clear();
     for (Engine::Channel& channel : engine_->channels)
         channel.overlap.fill(0);
 }
@@ -223,23 +226,25 @@ HRESULT CAECEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     const HRESULT result = pull(frames, buffer);
     if (FAILED(result) || !isProcessing())
         return result;
-    std::array<float*, kAecChannels> slots{buffer.data[kFrontLeft], buffer.data[kFrontRight]};
+    SpeakerSet slots{buffer.data[kFrontLeft], buffer.data[kFrontRight]};  // the cancelled ones, then the rest
     const auto microphones = std::span(slots).first(engine_->channelCount);
     if (std::ranges::count(microphones, nullptr) > 0)
         return result;
 
-    SpeakerSet otherSlots{};
     const auto isMicrophone = [&](float* channel) { return std::ranges::count(microphones, channel) > 0; };
-    const auto othersEnd =
-        std::ranges::remove_copy_if(ChannelList(buffer), otherSlots.begin(), isMicrophone).out;
-    const std::span others(otherSlots.begin(), othersEnd);
+    const auto end =
+        std::ranges::remove_copy_if(ChannelList(buffer), slots.begin() + microphones.size(), isMicrophone)
+            .out;
+    const std::span channels(slots.begin(), end);
+    const auto others = channels.subspan(microphones.size());
 
     for (uint32_t done = 0; done < frames; done += kPieceFrames) {
         const uint32_t piece = std::min(frames - done, kPieceFrames);
+        if (engine_->captureDelay.delay() > 0)
+            engine_->captureDelay.process(channels, piece);
         processPiece(microphones, piece);
-        engine_->others.process(others, piece);
-        advanceChannels(microphones, piece);
-        advanceChannels(others, piece);
+        engine_->frameDelay.process(others, piece);
+        advanceChannels(channels, piece);
     }
     return result;
 }
@@ -258,9 +263,6 @@ void CAECEfxMod::readReference(uint32_t frames) {
 void CAECEfxMod::processPiece(Channels microphones, uint32_t frames) {
     Engine& engine = *engine_;
     readReference(frames);
-
-    if (engine.captureDelay.delay() > 0)
-        engine.captureDelay.process(microphones, frames);
 
     band_table io;
     for (size_t c = 0; c < microphones.size(); ++c) {
@@ -310,7 +312,6 @@ void CAECEfxMod::ApplyDelayEstimate() {
 void CAECEfxMod::UpdateCaptureDelays() {
     const uint32_t frames = aec_samples_in(captureDelayMs_, engine_->core.sampleRate);
     engine_->captureDelay.setDelay(frames);
-    engine_->others.setDelay(frames + engine_->frameDelay);
 }
 
 void CAECEfxMod::UpdateStatus() {

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "DSP/Primitives/Kernels.h"
 #include "Module/EfxBuffer.h"
 
 namespace qvapo {
@@ -21,7 +22,8 @@ FrameFifo::FrameFifo(size_t channels, size_t capacity) {
         throw std::bad_alloc();
 }
 
-void FrameFifo::push(std::span<const float* const> channels, size_t stride, size_t frames) {
+template <class Copy>
+void FrameFifo::write(std::span<const float* const> channels, size_t stride, size_t frames, Copy copy) {
     const auto capacity = static_cast<size_t>(ring_.capacity());
     const size_t kept = std::min(frames, capacity);
     const auto count = static_cast<int32_t>(kept);
@@ -30,12 +32,30 @@ void FrameFifo::push(std::span<const float* const> channels, size_t stride, size
     for (uint16_t c = 0; c < ring_.channels(); ++c) {
         ring_.SelectChannel(c);
         if (c < channels.size() && channels[c])
-            ring_.WriteChannelFromInterleaved(channels[c] + (frames - kept) * stride, count, stride, 1.0f);
+            copy(channels[c] + (frames - kept) * stride, count);
         else
             ring_.ClearAheadOfWrite(count);
     }
     ring_.AdvanceWrite(count);
     size_ += kept;
+}
+
+void FrameFifo::push(std::span<const float* const> channels, size_t stride, size_t frames) {
+    write(channels, stride, frames, [&](const float* from, int32_t count) {
+        ring_.WriteChannelFromInterleaved(from, count, stride, 1.0f);
+    });
+}
+
+void FrameFifo::pushFinite(std::span<const float* const> channels, size_t stride, size_t frames) {
+    write(channels, stride, frames, [&](const float* from, int32_t count) {
+        const RingSpans spans = ring_.GetWriteSpans(count);
+        for (const std::span<float> run : {spans.first, spans.second}) {
+            for (float& sample : run) {
+                sample = dsp_finite_or_zero(*from);
+                from += stride;
+            }
+        }
+    });
 }
 
 void FrameFifo::peek(std::span<float* const> channels, size_t skipped, size_t frames) {
@@ -82,7 +102,7 @@ void ReferenceQueue::appendInterleaved(const float* samples, size_t channels, si
     std::array<const float*, kChannelPositions> starts{};
     for (size_t c = 0; c < std::min(channels, starts.size()); ++c)
         starts[c] = samples + c;
-    input_.push(starts, channels, frames);
+    input_.pushFinite(starts, channels, frames);
 }
 
 void ReferenceQueue::convert() {

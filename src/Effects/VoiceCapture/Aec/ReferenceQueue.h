@@ -26,6 +26,10 @@ public:
     /// A channel's samples lie `stride` apart. One that is missing or null is silent.
     void push(std::span<const float* const> channels, size_t stride, size_t frames);
 
+    /// The same for frames that come from another stream, on their way to filters that would hold a NaN
+    /// for good: any sample that is not finite is kept as 0.
+    void pushFinite(std::span<const float* const> channels, size_t stride, size_t frames);
+
     /// Copies frames that are there, from the `skipped`th on, and leaves them in place.
     void peek(std::span<float* const> channels, size_t skipped, size_t frames);
 
@@ -33,6 +37,9 @@ public:
     void drop(size_t frames);
 
 private:
+    template <class Copy>
+    void write(std::span<const float* const> channels, size_t stride, size_t frames, Copy copy);
+
     CSampleRingBuffer ring_;
     size_t size_ = 0;
 };
@@ -66,7 +73,7 @@ public:
     size_t channels() const { return input_.channels(); }
 
     void appendPlanar(std::span<const float* const> channels, size_t frames) {
-        input_.push(channels, 1, frames);
+        input_.pushFinite(channels, 1, frames);
     }
     void appendInterleaved(const float* samples, size_t channels, size_t frames);
     void appendSilence(size_t frames) { input_.push({}, 1, frames); }
