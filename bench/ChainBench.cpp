@@ -83,7 +83,8 @@ BENCHMARK_CAPTURE(Start, GenericGlobalSurround192kHz, atFormat<genericGlobalRow,
 constexpr int kTimedCalls = 10'000;
 
 /// The processor time of each call in ms, shortest first. Also reports the speed over all of them.
-std::vector<double> timeCalls(benchmark::State& state, const Row& row, LoopPlayer& player) {
+std::vector<double> timeCalls(benchmark::State& state, const Row& row) {
+    LoopPlayer player(row);
     std::vector<double> ms;
     for ([[maybe_unused]] auto iteration : state)
         ms.push_back(1000 * cpuSecondsOf([&] { player.call(); }));
@@ -94,31 +95,17 @@ std::vector<double> timeCalls(benchmark::State& state, const Row& row, LoopPlaye
     return ms;
 }
 
-std::vector<double> timeCalls(benchmark::State& state, const Row& row) {
-    LoopPlayer player(row);
-    return timeCalls(state, row, player);
-}
-
-void reportCalls(benchmark::State& state, const std::vector<double>& ms) {
+void Calls(benchmark::State& state, MakeRow make) {
+    const std::vector<double> ms = timeCalls(state, make());
     reportAtMost(state, "ms_99.9%", ms[ms.size() * 999 / 1000], kCallAimMs);
 }
-
-void Calls(benchmark::State& state, MakeRow make) { reportCalls(state, timeCalls(state, make())); }
 BENCHMARK_CAPTURE(Calls, GenericPlayback, genericPlaybackRow)->Iterations(kTimedCalls);
 BENCHMARK_CAPTURE(Calls, GenericGlobal, genericGlobalRow)->Iterations(kTimedCalls);
 BENCHMARK_CAPTURE(Calls, GenericCapture, genericCaptureRow)->Iterations(kTimedCalls);
 BENCHMARK_CAPTURE(Calls, GenericCaptureSearching, searchingCaptureRow)->Iterations(kTimedCalls);
-
-/// The same once the signal has fallen to subnormal numbers, which must make no call slower to matter.
-void SubnormalCalls(benchmark::State& state, MakeRow make) {
-    const Row row = make();
-    LoopPlayer player(row);
-    player.scaleTo(kSubnormalPeak);
-    reportCalls(state, timeCalls(state, row, player));
-}
-BENCHMARK_CAPTURE(SubnormalCalls, GenericPlayback, genericPlaybackRow)->Iterations(kTimedCalls);
-BENCHMARK_CAPTURE(SubnormalCalls, GenericGlobal, genericGlobalRow)->Iterations(kTimedCalls);
-BENCHMARK_CAPTURE(SubnormalCalls, GenericCapture, genericCaptureRow)->Iterations(kTimedCalls);
+// What subnormal input costs the generic chains, ModuleBench measures on their rows. The searching rows have
+// no such case: a canceller that hears a subnormal far end searches for its delay throughout, as it would
+// in silence, and that would measure the search.
 
 void EchoCancellerSearching(benchmark::State& state) {
     reportAtMost(state, "ms_longest", timeCalls(state, searchingCancellerRow()).back(), kLongestCallAimMs);

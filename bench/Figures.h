@@ -21,16 +21,6 @@ inline void reportAtMost(benchmark::State& state, const std::string& figure, dou
     aimAtMost(state, figure, aim);
 }
 
-// Chains
-
-/// Below the smallest normal float, 1.2e-38, so that every sample of such a signal is subnormal. The
-/// processor computes on these slowly unless it reads them as zero.
-inline constexpr double kSubnormalPeak = 1e-40;
-
-/// For a row's signal scaled to kSubnormalPeak, against the signal at its own level.
-inline constexpr char kSubnormalCost[] = "subnormal_cost";
-inline constexpr double kSubnormalCostAim = 1.5;
-
 // Kernels
 
 inline constexpr char kNsEach[] = "ns_each";

@@ -1,7 +1,8 @@
 // Every row through a container: its speed on one core, and what silence and subnormal input cost beside its
-// signal. Both follow the signal, so that its estimates have settled as they would: the silence covers the
-// decay of the filters towards the slow denormal numbers, and the subnormal input is that signal scaled
-// down to them.
+// signal. Both follow a lap of the signal, so that its estimates have settled as they would: the silence
+// covers the decay of the filters towards the slow denormal numbers, and the subnormal input is that signal
+// scaled down to them. From the start, an echo canceller would hear a subnormal far end as silence and
+// search for its delay throughout: the cost of the search, not of the numbers.
 
 #include <cmath>
 
@@ -13,6 +14,11 @@ namespace {
 
 constexpr int kLaps = 6;
 constexpr double kSilenceCostAim = 1.5;
+
+/// Below the smallest normal float, 1.2e-38, so that every sample of the scaled signal is subnormal. The
+/// processor computes on these slowly unless it reads them as zero.
+constexpr double kSubnormalPeak = 1e-40;
+constexpr double kSubnormalCostAim = 1.5;
 
 void measure(benchmark::State& state, const Row& row) {
     LoopPlayer signal(row), silence(row), subnormal(row);
@@ -33,7 +39,7 @@ void measure(benchmark::State& state, const Row& row) {
     if (row.speed > 0)
         aimAtLeast(state, "x_real_time", row.speed);
     reportAtMost(state, "silence_cost", silenceSeconds / signalSeconds, kSilenceCostAim);
-    reportAtMost(state, kSubnormalCost, subnormalSeconds / signalSeconds, kSubnormalCostAim);
+    reportAtMost(state, "subnormal_cost", subnormalSeconds / signalSeconds, kSubnormalCostAim);
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ void CAPOContainer::dismantle() {
 HRESULT CAPOContainer::Initialize(UINT32 dataSize, BYTE* data) {
     if (const HRESULT result = validateInitialize(); FAILED(result))
         return result;
+    const ScopedFpuMode designMode;  // so that what modules design here suits the processing calls
     const HRESULT result = guarded([&] { return initialize(dataSize, data); });
     if (SUCCEEDED(result))
         markInitialized();
@@ -141,6 +142,7 @@ HRESULT CAPOContainer::LockForProcess(UINT32 inputCount, APO_CONNECTION_DESCRIPT
                                       UINT32 outputCount, APO_CONNECTION_DESCRIPTOR** outputs) {
     if (!isInitialized())
         return E_FAIL;
+    const ScopedFpuMode designMode;
     HRESULT result = validateLock(inputCount, inputs, outputCount, outputs);
     if (FAILED(result))
         return result;

@@ -2,6 +2,7 @@
 
 #include <xmmintrin.h>
 
+#include <array>
 #include <cstdint>
 
 // The floating-point mode in which all our audio is computed, on the engine's threads and on our own.
@@ -38,18 +39,47 @@ inline uint16_t x87ControlWord() {
 
 inline void setX87ControlWord(uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
 
+/// The x87 unit's control word, its status word with the exception flags, and the rest of its environment.
+struct X87Environment {
+    std::array<uint32_t, 7> words;
+};
+
+// Both clobber the register stack, so that no value lives on it across them: its tags are part of the
+// environment, and must say "empty" on both sides.
+inline X87Environment x87Environment() {
+    X87Environment environment;
+    asm volatile("fnstenv %0"
+                 : "=m"(environment)
+                 :
+                 : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+    return environment;
+}
+
+inline void setX87Environment(const X87Environment& environment) {
+    asm volatile("fldenv %0"
+                 :
+                 : "m"(environment)
+                 : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+}
+
 }  // namespace qvapo::fpu
 
 namespace qvapo {
 
 /// While one of these lives, its thread computes in the mode above. The thread may be the engine's, which
-/// other objects share, so afterwards its own mode comes back: the x87 control word, and all of MXCSR but
-/// the exception flags, which keep what was raised meanwhile, as any arithmetic would leave them.
+/// other objects share, so afterwards its own mode comes back.
+///
+/// MXCSR comes back whole but for the exception flags, which keep what was raised meanwhile, as any
+/// arithmetic would leave them: an SSE exception traps at the operation that raises it, never later.
+/// An x87 flag is different: where the thread's word unmasks it, the flag alone makes the next waiting x87
+/// operation fault, whoever raised it. Library functions (sines, logarithms, remainders) raise inexact,
+/// underflow and invalid on x87 while ours are masked, so the x87 environment comes back as it was, its
+/// flags with it. Clearing them instead would also clear what the thread had raised before.
 class ScopedFpuMode {
 public:
     ScopedFpuMode() { fpu::enterProcessingMode(); }
     ~ScopedFpuMode() {
-        fpu::setX87ControlWord(savedX87_);
+        fpu::setX87Environment(savedX87_);
         _mm_setcsr((savedMxcsr_ & ~fpu::kExceptionFlags) | (_mm_getcsr() & fpu::kExceptionFlags));
     }
 
@@ -58,7 +88,7 @@ public:
 
 private:
     const uint32_t savedMxcsr_ = _mm_getcsr();
-    const uint16_t savedX87_ = fpu::x87ControlWord();
+    const fpu::X87Environment savedX87_ = fpu::x87Environment();
 };
 
 }  // namespace qvapo

@@ -22,9 +22,22 @@ void setMode(ThreadMode mode) {
     fpu::setX87ControlWord(mode.x87);
 }
 
+uint16_t x87Flags() {
+    uint16_t status = 0;
+    asm volatile("fnstsw %0" : "=m"(status));
+    return status & 0x3F;
+}
+
+/// The square root of -1 on x87, as a library function might take it: invalid.
+void x87InvalidOperation() {
+    volatile double minusOne = -1, root = 0;
+    asm volatile("fldl %1\n\tfsqrt\n\tfstpl %0" : "=m"(root) : "m"(minusOne) : "st");
+}
+
 /// What a guard leaves behind, and what the thread computes and reads while it lives.
 struct Observed {
     ThreadMode inside, afterInner, after;
+    uint16_t x87FlagsAfter = 0xFF;
     float flushedProduct = -1, productOfASubnormal = -1;
 };
 
@@ -38,10 +51,13 @@ Observed observeFrom(ThreadMode start) {
             seen.inside = modeNow();
             seen.flushedProduct = small * small;           // 1e-40: underflows
             seen.productOfASubnormal = subnormal * large;  // 1e-10, were the operand read as it is
+            x87InvalidOperation();
             { const ScopedFpuMode inner; }
             seen.afterInner = modeNow();
         }
         seen.after = modeNow();
+        seen.x87FlagsAfter = x87Flags();
+        asm volatile("fnclex");  // so that a flag left behind fails the test rather than trapping it
         setMode({0x1F80, 0x37F});
     }).join();
     return seen;
@@ -55,6 +71,8 @@ TEST(ScopedFpuMode, ComputesInTheProcessingModeAndGivesTheThreadAllOfItsOwnBack)
         // x87 arithmetic in single precision rounding towards zero.
         {kDivideByZeroUnmasked | kRoundDown | _MM_EXCEPT_INEXACT, 0xC7F},
         {0x1F80 | kRoundUp | _MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON | _MM_EXCEPT_OVERFLOW, 0x27F},
+        // x87 invalid unmasked: an invalid flag left raised would fault the thread's next x87 operation.
+        {0x1F80, 0x37E},
     };
     for (const ThreadMode& start : starts) {
         SCOPED_TRACE(testing::Message() << std::hex << start.mxcsr << " " << start.x87);
@@ -68,6 +86,7 @@ TEST(ScopedFpuMode, ComputesInTheProcessingModeAndGivesTheThreadAllOfItsOwnBack)
 
         EXPECT_EQ(seen.after.mxcsr & ~kFlags, start.mxcsr & ~kFlags);
         EXPECT_EQ(seen.after.x87, start.x87);
+        EXPECT_EQ(seen.x87FlagsAfter, 0) << "the x87 flags as the thread had them: none";
         EXPECT_EQ(seen.after.mxcsr & kFlags,
                   (start.mxcsr & kFlags) | _MM_EXCEPT_UNDERFLOW | _MM_EXCEPT_INEXACT)
             << "flags stay raised, the thread's own and the underflow meanwhile; none for the subnormal";

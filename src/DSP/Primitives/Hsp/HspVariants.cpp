@@ -99,7 +99,7 @@ uint32_t CHspSystemSSE::GetAlignment() const { return 16; }
 // Processors with SSE alone may lack denormals-are-zero.
 void CHspSystemSSE::PrepareFpu() const {
     CHspSystem::PrepareFpu();
-    _mm_setcsr(fpu::kMaskedNearestFlushToZero | (_mm_getcsr() & fpu::kExceptionFlags));
+    _mm_setcsr(fpu::kMaskedNearestFlushToZero);
 }
 
 void CHspSystemSSE::ConvertInt32ToFloat(float* out, const int32_t* in, uint32_t n) const {
@@ -224,7 +224,10 @@ void CHspSystemSSE::CrossCoupledRecursiveFir(const float* inA, const float* inB,
 
 // SSE2 ------------------------------------------------------------------------------------------------
 
-void CHspSystemSSE2::PrepareFpu() const { fpu::enterProcessingMode(); }
+void CHspSystemSSE2::PrepareFpu() const {
+    CHspSystemSSE::PrepareFpu();
+    _mm_setcsr(fpu::processingMxcsr());
+}
 
 void CHspSystemSSE2::ConvertInt32ToFloat(float* out, const int32_t* in, uint32_t n) const {
     CHspSystemSSE::ConvertInt32ToFloat(out, in, roundDown(n, 16));

@@ -86,6 +86,7 @@ void WasapiLoopbackCapture::ThreadProc() {
 }
 
 void WasapiLoopbackCapture::ThreadMain() {
+    const ScopedFpuMode processingMode;  // the queue designs its rate converter, and converts
     if (Open() != S_OK)
         return;
     SetOutputRate(targetRate_);
@@ -158,7 +159,6 @@ uint32_t WasapiLoopbackCapture::AppendInterleaved(const float* samples, uint32_t
 }
 
 void WasapiLoopbackCapture::ReadPackets() {
-    const ScopedFpuMode processingMode;  // the queue converts the rate
     UINT32 frames = 0;
     while (captureClient_ && SUCCEEDED(captureClient_->GetNextPacketSize(&frames)) && frames > 0) {
         BYTE* data = nullptr;
