@@ -103,6 +103,9 @@ BENCHMARK_CAPTURE(Calls, GenericPlayback, genericPlaybackRow)->Iterations(kTimed
 BENCHMARK_CAPTURE(Calls, GenericGlobal, genericGlobalRow)->Iterations(kTimedCalls);
 BENCHMARK_CAPTURE(Calls, GenericCapture, genericCaptureRow)->Iterations(kTimedCalls);
 BENCHMARK_CAPTURE(Calls, GenericCaptureSearching, searchingCaptureRow)->Iterations(kTimedCalls);
+// What subnormal input costs the generic chains, ModuleBench measures on their rows. The searching rows have
+// no such case: a canceller that hears a subnormal far end searches for its delay throughout, as it would
+// in silence, and that would measure the search.
 
 void EchoCancellerSearching(benchmark::State& state) {
     reportAtMost(state, "ms_longest", timeCalls(state, searchingCancellerRow()).back(), kLongestCallAimMs);

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "Rows/Rows.h"
+#include "Support/Meters.h"
 
 namespace qvapo::test {
 
@@ -21,17 +22,37 @@ double cpuSecondsOf(Work work) {
     return now() - before;
 }
 
+/// Audio scaled as a whole, so that its largest sample is `level`. Silence stays silent.
+inline Audio scaledToPeak(Audio audio, double level) {
+    double highest = 0;
+    for (const Signal& channel : audio)
+        highest = std::max(highest, peak(channel));
+    for (Signal& channel : audio)
+        channel = highest > 0 ? scaled(channel, level / highest) : channel;
+    return audio;
+}
+
+/// The row with a recording of its own for its loudspeakers, which one player may change.
+inline Row withOwnRecording(Row row) {
+    if (row.played) {
+        row.played = std::make_shared<Recording>(*row.played);
+        row.options = withReference(row.played, row.options);
+    }
+    return row;
+}
+
 /// Plays a row's input through its chain over and over, in calls of 10 ms. It starts with one lap, so that
-/// fades are over and estimates have settled.
+/// fades are over and estimates have settled. Its echo cancellers have a recording of their own.
 class LoopPlayer {
 public:
     static constexpr double kLapSeconds = 4;
     static constexpr size_t kLapCalls = 400;
 
     explicit LoopPlayer(const Row& row)
-        : chain_(row),
-          input_(interleave(row.input(kLapSeconds))),
-          output_(size_t{chain_->callFrames()} * row.formats.output.channels) {
+        : row_(withOwnRecording(row)),
+          chain_(row_),
+          input_(interleave(row_.input(kLapSeconds))),
+          output_(size_t{chain_->callFrames()} * row_.formats.output.channels) {
         lap();
     }
 
@@ -50,7 +71,15 @@ public:
 
     void fallSilent() { std::ranges::fill(input_, 0.0f); }
 
+    /// From now on the input, and what the loudspeakers play, each peak at `level`.
+    void scaleTo(double level) {
+        input_ = interleave(scaledToPeak({input_}, level));
+        if (row_.played)
+            row_.played->audio = scaledToPeak(row_.played->audio, level);
+    }
+
 private:
+    Row row_;
     RowChain chain_;
     Signal input_, output_;
     size_t position_ = 0;

@@ -7,6 +7,7 @@
 #include "Container/Formats/MediaTypes.h"
 #include "Container/Properties/StoreValue.h"
 #include "Container/RegistrationRecords.h"
+#include "DSP/Primitives/FpuMode.h"
 #include "Module/Keys/DeviceKeys.h"
 #include "Platform/RealTime.h"
 
@@ -45,6 +46,7 @@ void CAPOContainer::dismantle() {
 HRESULT CAPOContainer::Initialize(UINT32 dataSize, BYTE* data) {
     if (const HRESULT result = validateInitialize(); FAILED(result))
         return result;
+    const ScopedFpuMode designMode;  // so that what modules design here suits the processing calls
     const HRESULT result = guarded([&] { return initialize(dataSize, data); });
     if (SUCCEEDED(result))
         markInitialized();
@@ -140,6 +142,7 @@ HRESULT CAPOContainer::LockForProcess(UINT32 inputCount, APO_CONNECTION_DESCRIPT
                                       UINT32 outputCount, APO_CONNECTION_DESCRIPTOR** outputs) {
     if (!isInitialized())
         return E_FAIL;
+    const ScopedFpuMode designMode;
     HRESULT result = validateLock(inputCount, inputs, outputCount, outputs);
     if (FAILED(result))
         return result;
@@ -214,6 +217,7 @@ void CAPOContainer::unlockChain() {
 
 QVAPO_RT_CODE void CAPOContainer::APOProcess(UINT32, APO_CONNECTION_PROPERTY** inputs, UINT32,
                                              APO_CONNECTION_PROPERTY** outputs) {
+    const ScopedFpuMode processingMode;
     if (isLocked())
         stream_.process(*inputs[0], *outputs[0]);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "DSP/Primitives/FlushToZero.h"
 #include "Platform/RealTime.h"
 
 namespace qvapo {
@@ -74,7 +73,6 @@ QVAPO_RT_CODE void StreamProcessor::process(const APO_CONNECTION_PROPERTY& input
 }
 
 QVAPO_RT_CODE void StreamProcessor::render(const float* input, std::byte* output, uint32_t frames) {
-    const ScopedFlushToZero noDenormals;
     if (frames < shortestCutCall(setup_.blocks)) {
         renderPiece(input, output, frames);
         return;

@@ -183,6 +183,18 @@ TEST(LoopbackCapture, TakesAnyFloatMixAndSilentPacketsAsSilence) {
     }
 }
 
+// The worker converts in the mode of a processing call, so it makes of subnormal samples what the canceller
+// would, zeros, and at no more cost than of others.
+TEST(LoopbackCapture, ConvertsSubnormalSamplesAsAProcessingCallWould) {
+    const LoopbackEndpoint speakers(kMixRate, 2);
+    WasapiRef source;
+    start(source);
+    ASSERT_TRUE(speakers.awaitListener());
+    const std::optional<Signal> reference = referenceOf(source, speakers, 2, 1e-40f);
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(peak(*reference), 0);
+}
+
 TEST(LoopbackCapture, ListensToTheNamedRenderEndpointOrElseTheDefaultOne) {
     const LoopbackEndpoint usual(kMixRate, 2), named(kMixRate, 2);
     const engine::PluggedEndpoint microphone(makeCom<engine::Endpoint>(kMicrophoneEndpoint));

@@ -1,5 +1,7 @@
 #include "DSP/Primitives/Hsp/HspSystem.h"
 
+#include "DSP/Primitives/FpuMode.h"
+
 namespace qvapo {
 namespace {
 
@@ -14,9 +16,6 @@ uint32_t CHspSystem::GetAlignment() const { return alignof(float); }
 
 uint32_t CHspSystem::GetBlockGranularity() const { return 8; }
 
-void CHspSystem::PrepareFpu() const {
-    static constexpr uint16_t kMaskedNearestDouble = 0x23F;
-    asm volatile("fldcw %0" : : "m"(kMaskedNearestDouble));
-}
+void CHspSystem::PrepareFpu() const { fpu::setX87ControlWord(fpu::kX87MaskedNearestDouble); }
 
 }  // namespace qvapo

@@ -26,7 +26,8 @@ public:
     virtual uint32_t GetAlignment() const;
     /// The number of samples of which this variant expects counts to be a multiple.
     virtual uint32_t GetBlockGranularity() const;
-    /// Sets the calling thread's floating-point control state: exceptions masked, rounding to nearest.
+    /// Leaves the calling thread in the processing mode of FpuMode.h, as far as this variant's processors
+    /// have it: here the x87 control word alone. Processing calls take that mode through ScopedFpuMode.
     virtual void PrepareFpu() const;
 
     // Sample formats --------------------------------------------------------------------------------

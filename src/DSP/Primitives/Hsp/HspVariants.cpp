@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include "DSP/Primitives/Float4.h"
+#include "DSP/Primitives/FpuMode.h"
 #include "DSP/Primitives/Hsp/Arithmetic.h"
 #include "DSP/Primitives/Hsp/CoupledLine.h"
 #include "DSP/Primitives/Hsp/CpuInfo.h"
@@ -17,18 +18,6 @@ namespace qvapo {
 using namespace hsp;
 
 namespace {
-
-constexpr uint32_t kMaskedNearestFlushToZero = 0x9F80;
-constexpr uint32_t kDenormalsAreZero = 0x0040;
-
-/// The bits of MXCSR that this processor has; setting any other faults.
-[[gnu::target("fxsr")]] uint32_t supportedMxcsrBits() {
-    constexpr size_t kMaskWord = 7;
-    constexpr uint32_t kMaskOfEarlyProcessors = 0xFFBF;  // they leave the word 0
-    alignas(16) std::array<uint32_t, 128> image{};
-    _fxsave(image.data());
-    return image[kMaskWord] != 0 ? image[kMaskWord] : kMaskOfEarlyProcessors;
-}
 
 /// Adds the doubled upper half of each product of a sample and a signed gain.
 template <int32_t Lanes>
@@ -107,9 +96,10 @@ void CHspSystemMMX::MixInt16ScaledRampToInt32(int32_t* acc, const int16_t* in, u
 
 uint32_t CHspSystemSSE::GetAlignment() const { return 16; }
 
+// Processors with SSE alone may lack denormals-are-zero.
 void CHspSystemSSE::PrepareFpu() const {
     CHspSystem::PrepareFpu();
-    _mm_setcsr(kMaskedNearestFlushToZero);
+    _mm_setcsr(fpu::kMaskedNearestFlushToZero);
 }
 
 void CHspSystemSSE::ConvertInt32ToFloat(float* out, const int32_t* in, uint32_t n) const {
@@ -236,7 +226,7 @@ void CHspSystemSSE::CrossCoupledRecursiveFir(const float* inA, const float* inB,
 
 void CHspSystemSSE2::PrepareFpu() const {
     CHspSystemSSE::PrepareFpu();
-    _mm_setcsr((kMaskedNearestFlushToZero | kDenormalsAreZero) & supportedMxcsrBits());
+    _mm_setcsr(fpu::processingMxcsr());
 }
 
 void CHspSystemSSE2::ConvertInt32ToFloat(float* out, const int32_t* in, uint32_t n) const {

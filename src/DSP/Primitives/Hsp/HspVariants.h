@@ -39,7 +39,7 @@ public:
 class CHspSystemSSE : public CHspSystemMMX {
 public:
     uint32_t GetAlignment() const override;
-    /// Also turns flush-to-zero on.
+    /// Also sets MXCSR, without denormals-are-zero.
     void PrepareFpu() const override;
 
     void ConvertInt32ToFloat(float* out, const int32_t* in, uint32_t n) const override;
@@ -97,7 +97,7 @@ public:
 
 class CHspSystemSSE2 : public CHspSystemSSE {
 public:
-    /// Also turns denormals-are-zero on, where the processor has it.
+    /// The whole processing mode, denormals-are-zero included where the processor has it.
     void PrepareFpu() const override;
 
     // Groups of 16.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DSP/Primitives/FpuMode.h"
 #include "Effects/VoiceCapture/StftEfxMods.h"
 
 namespace qvapo {
@@ -92,6 +93,7 @@ void EfxModTest::UnlockChain() {
 HRESULT EfxModTest::ProcessBlock(const band_table& record) {
     if (lockedFrames_ == 0)
         return E_FAIL;
+    const ScopedFpuMode asInAContainer;
     if (std::exchange(changed_, false)) {
         for (const Module& module : modules_)
             module->ApplyPendingChanges();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "DSP/Primitives/FpuMode.h"
 #include "Effects/Utility/TestHarness/ChannelMap.h"
 #include "Effects/Utility/TestHarness/EfxModTest.h"
 #include "Effects/Utility/TestHarness/ParameterFile.h"
@@ -209,7 +210,9 @@ private:
         return status;
     }
 
+    /// The band split and combine as well as the modules compute as they would in a container.
     WaveError runChain() {
+        const ScopedFpuMode asInAContainer;
         if (format_.upperBands != 0) {
             band_split_process(split_, splitRecord_);
             band_split_delay_process(delay_, splitRecord_);

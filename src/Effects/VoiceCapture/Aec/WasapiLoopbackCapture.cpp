@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "DSP/Primitives/FpuMode.h"
 #include "Platform/Apo/MediaType.h"
 #include "Platform/Com/ComObject.h"
 
@@ -85,6 +86,7 @@ void WasapiLoopbackCapture::ThreadProc() {
 }
 
 void WasapiLoopbackCapture::ThreadMain() {
+    const ScopedFpuMode processingMode;  // the queue designs its rate converter, and converts
     if (Open() != S_OK)
         return;
     SetOutputRate(targetRate_);

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "DSP/LumoDSP/VoiceCapture/MicBeamPlusPhase.h"
-#include "DSP/Primitives/FlushToZero.h"
+#include "DSP/Primitives/FpuMode.h"
 #include "Support/Meters.h"
 
 namespace qvapo::test {
@@ -91,7 +91,7 @@ TEST(MicBeamPlus, ScalesItsRunsWithTheHop) {
 }
 
 TEST(MicBeamPlus, KeepsNoDenormalsOfAMicrophoneThatFallsSilent) {
-    const ScopedFlushToZero asInAContainer;
+    const ScopedFpuMode asInAContainer;
     Listener listener;
     listener.hearDelay(1, 1);
     Signal re(kBins, 1), im(kBins), silence(kBins);

@@ -35,15 +35,17 @@ TEST(HspVariants, LoadingKeepsTheGenericFormsAndFlagsSelectTheOthers) {
 }
 
 TEST(HspVariants, PrepareFpuSetsTheControlRegistersOfItsThread) {
-    for (const auto& [hsp, mxcsr] :
-         {std::pair<const H*, uint32_t>{&kMmx, 0x1F80}, {&kSse, 0x9F80}, {&kSse2, 0x9FC0}}) {
+    for (const auto& [hsp, mxcsr] : {std::pair<const H*, uint32_t>{&kMmx, 0x1F80 | _MM_EXCEPT_INEXACT},
+                                     {&kSse, 0x9F80},
+                                     {&kSse2, 0x9FC0}}) {
         std::thread(
             [](const H* variant, uint32_t expected) {
+                _mm_setcsr(0x1F80 | _MM_EXCEPT_INEXACT);  // a flag that loading MXCSR clears
                 variant->PrepareFpu();
                 uint16_t x87 = 0;
                 asm volatile("fnstcw %0" : "=m"(x87));
                 EXPECT_EQ(x87 & 0xF3F, 0x23F);
-                EXPECT_EQ(_mm_getcsr() & ~_MM_EXCEPT_MASK, expected);
+                EXPECT_EQ(_mm_getcsr(), expected);
             },
             hsp, mxcsr)
             .join();

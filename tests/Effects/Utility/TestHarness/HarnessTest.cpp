@@ -7,6 +7,7 @@
 #include "Module/Keys/UtilityKeys.h"
 #include "Module/Keys/VoiceCaptureKeys.h"
 #include "Support/Distortion.h"
+#include "Support/ModeProbe.h"
 #include "Support/SourceModule.h"
 #include "Support/WaveFiles.h"
 #include "Support/WorkingFolder.h"
@@ -76,6 +77,15 @@ TEST_F(Harness, AFrequencyDomainTestDelaysByOneHop) {
     const Audio output = readWave("out.wav");
     for (size_t c = 0; c < 2; ++c)
         EXPECT_LT(maxDifference(output[c], delayed(input[c], 512)), 1e-4);
+}
+
+// So that a module sounds here as it does in a container.
+TEST_F(Harness, ProcessesInTheModeOfAProcessingCall) {
+    writeWave("in.wav", input, 48000);
+    const auto probe = makeCom<ModeProbe>();
+    EXPECT_EQ(run({.module = probe}), WaveError::None);
+    EXPECT_EQ(probe->mxcsr, 0x9FC0u) << "masked, nearest, flush-to-zero, denormals-are-zero";
+    EXPECT_EQ(probe->x87, 0x23F) << "masked, nearest, double precision";
 }
 
 TEST_F(Harness, SplitsAndCombinesBands) {
