@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "Conformance/Checks.h"
 #include "Effects/VoiceCapture/EchoSettings.h"
 #include "Module/Keys/EqDynamicsKeys.h"
 #include "Support/Chain/RecordedReference.h"
@@ -22,32 +23,14 @@ namespace {
 constexpr double kLeastCorrelation = 0.5;
 /// How much further back than the longest delay old audio is looked for.
 constexpr double kReplaySearchSeconds = 0.1;
-/// As in the channel check: the onset of a filter's response lies within a few samples of its input.
-constexpr double kLagToleranceSeconds = 1e-4;
-constexpr uint32_t kMarkerSeed = 7100;
 /// A window is heard at the delay of most of it: after a gap or a skip within it, what it played may end
 /// this much of a window before where its delay says.
 constexpr double kReplayTolerance = 0.5;
-
-/// The delay by which the output heard in [at, at + window) follows `input`: the shortest lag, up to
-/// `longest`, at which their correlation reaches half its peak. None where, at the peak, their normalised
-/// correlation is below kLeastCorrelation (silence, or audio that is not this input's).
-std::optional<size_t> delayHeard(Samples output, Samples input, size_t at, size_t window, size_t longest) {
-    const size_t from = at - std::min(at, longest);
-    const std::vector<double> strength =
-        crossCorrelation(input.subspan(from, at - from + window), output.subspan(at, window), at - from);
-    const auto magnitude = [](double value) { return std::abs(value); };
-    const size_t peak = std::ranges::max_element(strength, {}, magnitude) - strength.begin();
-    const size_t delay = at - from - peak;
-    if (!(std::abs(correlation(output.subspan(at, window), input.subspan(at - delay, window))) >=
-          kLeastCorrelation))
-        return std::nullopt;
-    for (size_t lag = strength.size(); lag-- > peak;) {  // from the shortest delay on
-        if (std::abs(strength[lag]) >= 0.5 * std::abs(strength[peak]))
-            return at - from - lag;
-    }
-    return delay;
-}
+/// Every channel here only delays, with no filter's rise to allow for, and every window is read alike, at
+/// the shortest lag at which the correlation reaches half its peak: channels in step differ by no more than
+/// the grid of that reading, across a change as well as before and after it. One further apart has taken
+/// the change at another sample; a tolerance in time would let a few samples of that through at 48 kHz.
+constexpr size_t kLagTolerance = kLagGridSamples;
 
 struct Expected {
     uint32_t rate;
@@ -72,11 +55,10 @@ struct Expected {
 testing::AssertionResult everyChannelKeepsInStep(const Audio& output, const Audio& inputs, size_t fromFrame,
                                                  const Expected& expected) {
     const size_t window = expected.window;
-    const double tolerance = kLagToleranceSeconds * expected.rate;
     const auto longest = expected.longestDelay + static_cast<size_t>(kReplaySearchSeconds * expected.rate);
-    const auto delayOf = [&](size_t c, size_t at) {
-        return delayHeard(output[c], inputs[c], at, window, longest);
-    };
+    const LagSearch search{
+        .longestLag = longest, .window = window, .onsetSearch = longest, .least = kLeastCorrelation};
+    const auto delayOf = [&](size_t c, size_t at) { return lagAt(output[c], inputs[c], at, search); };
 
     // Each run of windows in which some channel is out of step, plays old audio or is unheard outside a
     // restart, is one fault.
@@ -132,8 +114,8 @@ testing::AssertionResult everyChannelKeepsInStep(const Audio& output, const Audi
         const auto [earliest, latest] = delays.empty()
                                             ? std::pair<size_t, size_t>{}
                                             : std::pair{std::ranges::min(delays), std::ranges::max(delays)};
-        if (silenceAllowed && replays == 0 && latest - earliest <= tolerance &&
-            latest <= expected.longestDelay + tolerance) {
+        if (silenceAllowed && replays == 0 && latest - earliest <= kLagTolerance &&
+            latest <= expected.longestDelay + kLagTolerance) {
             endRun();
             continue;
         }
@@ -152,7 +134,7 @@ testing::AssertionResult everyChannelKeepsInStep(const Audio& output, const Audi
     size_t unsettled = 0;
     for (size_t c = 0; c < output.size(); ++c) {
         const auto delay = delayOf(c, output[0].size() - window);
-        unsettled += !delay || std::abs(double(*delay) - double(expected.finalDelay)) > tolerance;
+        unsettled += !delay || std::abs(double(*delay) - double(expected.finalDelay)) > kLagTolerance;
     }
     if (faults.str().empty() && unsettled == 0)
         return testing::AssertionSuccess();
@@ -162,11 +144,6 @@ testing::AssertionResult everyChannelKeepsInStep(const Audio& output, const Audi
         failure << "\n  " << unsettled << " channels not heard at a delay of " << expected.finalDelay
                 << " at the end";
     return failure;
-}
-
-/// Each channel's own noise, so that a channel's delay is measured against its own input alone.
-Audio markers(size_t channels, size_t frames, double amplitude = 0.1) {
-    return noiseAudio(channels, frames, amplitude, kMarkerSeed);
 }
 
 /// The input in pieces, with a change before each piece after the first.
@@ -214,7 +191,7 @@ TEST_P(EchoDelayWhileRunning, EveryMicrophoneTakesTheCaptureDelayTogether) {
     const size_t frameDelay = 768, lead = samples(row.toMs);
     const size_t frames = search ? 3 * row.rate / 2 : row.rate / 2;
     const Signal played = gaussianNoise(frames, 0.1, 1);
-    const Audio own = markers(4, frames, 0.05);
+    const Audio own = markerNoise(4, frames, 0.05);
     Audio microphones;
     for (const Signal& marker : own)
         microphones.push_back(mixed(marker, scaled(slice(joined(played, Signal(lead)), lead, frames), 0.25)));
@@ -270,7 +247,7 @@ TEST_P(SpeakerEqSizeWhileRunning, EverySpeakerTakesANewSizeTogetherWithoutReplay
     const auto channels = static_cast<size_t>(std::popcount(mask));
     Chain chain({EFXNODE_ORIM_SPEAKEREQ}, layout(mask, rate), {{PKEY_QV_SpeakerEQ_1, true}});
     const size_t shrinkAt = rate / 4, growAt = shrinkAt + rate / 20, reloadAt = growAt + rate / 20;
-    const Audio input = markers(channels, reloadAt + rate / 20);
+    const Audio input = markerNoise(channels, reloadAt + rate / 20, 0.1);
     const std::vector<std::wstring> files{flatSpeakerEq(512), flatSpeakerEq(1024), flatSpeakerEq(1024)};
     const Audio output = processInPieces(chain, input, {shrinkAt, growAt, reloadAt},
                                          [&](size_t change) { chain.set(key, files[change]); });

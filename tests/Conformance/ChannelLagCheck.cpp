@@ -20,10 +20,9 @@ constexpr double kWindowSeconds = 0.25;
 /// A channel's lag is read where its response first reaches half its peak, which a delay moves and a
 /// filter's phase hardly does: against white noise the correlation is the impulse response, and one that
 /// rises over several samples (a steep low-pass) or rings on both sides of its centre (a linear-phase
-/// filter) crosses half its peak near its main lobe all the same. That crossing falls between two samples,
-/// and is read at either, so the channels may differ by one sample; and by the row's `phaseSeconds` more,
-/// the rise of a filter that shapes some of them only. Whatever else a channel comes late is a delay.
-constexpr size_t kGridSamples = 1;
+/// filter) crosses half its peak near its main lobe all the same. The channels may differ by the grid of
+/// that reading, and by the row's `phaseSeconds` more, the rise of a filter that shapes some of them only.
+/// Whatever else a channel comes late is a delay.
 constexpr double kLongestOnsetSeconds = 1e-3;
 
 /// Each channel's own noise, mixed into the row's stimulus: whatever the channels have in common (speech,
@@ -37,7 +36,6 @@ constexpr double kLeastMarkerCorrelation = 0.1;
 constexpr double kLeastInputCorrelation = 0.5;
 constexpr double kMarkerAmplitude = 0.1;
 constexpr double kMarkerAloneAmplitude = 0.5;
-constexpr uint32_t kMarkerSeed = 7000;
 
 std::string describe(const Format& format) {
     std::ostringstream text;
@@ -45,31 +43,9 @@ std::string describe(const Format& format) {
     return text.str();
 }
 
-struct LagSearch {
-    size_t longestLag;
-    size_t window;       ///< of the input, near its end, where the effect has settled
-    size_t onsetSearch;  ///< how far before the peak the onset may lie; 0 takes the peak
-};
-
-/// Where the output's response to white `reference` begins: the first lag at which the correlation
-/// reaches half its peak. A filter smears the peak; the onset of its response stays where its input
-/// arrives. None if the normalised correlation at the peak is less than `least`.
-std::optional<size_t> lagOf(Samples output, Samples reference, const LagSearch& search, double least) {
-    const auto [longestLag, window, onsetSearch] = search;
-    const size_t start = reference.size() - window - longestLag;
-    const Samples heard = reference.subspan(start, window);
-    const std::vector<double> strength =
-        crossCorrelation(output.subspan(start, window + longestLag), heard, longestLag);
-
-    const auto magnitude = [](double value) { return std::abs(value); };
-    const size_t peak = std::ranges::max_element(strength, {}, magnitude) - strength.begin();
-    if (!(std::abs(correlation(output.subspan(start + peak, window), heard)) >= least))
-        return std::nullopt;
-    const size_t earliest = peak - std::min(peak, onsetSearch);
-    const auto onset = std::find_if(strength.begin() + earliest, strength.end(), [&](double value) {
-        return std::abs(value) >= 0.5 * std::abs(strength[peak]);
-    });
-    return onset - strength.begin();
+/// The lag of the output heard at the end of `reference`, where the effect has settled.
+std::optional<size_t> lagOf(Samples output, Samples reference, const LagSearch& search) {
+    return lagAt(output, reference, reference.size() - search.window, search);
 }
 
 struct ChannelLag {
@@ -81,7 +57,7 @@ struct ChannelLag {
 std::vector<ChannelLag> markerLags(const Audio& output, const Audio& markers, const LagSearch& search) {
     std::vector<ChannelLag> lags;
     for (size_t c = 0; c < output.size(); ++c) {
-        if (const std::optional<size_t> lag = lagOf(output[c], markers[c], search, kLeastMarkerCorrelation))
+        if (const std::optional<size_t> lag = lagOf(output[c], markers[c], search))
             lags.push_back({c, *lag});
     }
     return lags;
@@ -92,7 +68,7 @@ bool takesMarkersForNoise(const Audio& output, const Audio& input, const std::ve
                           const LagSearch& search) {
     for (size_t c = 0; c < output.size(); ++c) {
         if (std::ranges::find(lags, c, &ChannelLag::channel) == lags.end() &&
-            lagOf(output[c], input[c], {search.longestLag, search.window, 0}, kLeastInputCorrelation))
+            lagOf(output[c], input[c], {search.longestLag, search.window, 0, kLeastInputCorrelation}))
             return true;
     }
     return false;
@@ -103,10 +79,11 @@ AssertionResult keepsInStep(const Row& row, Chain& chain) {
     const double rate = format.sampleRate;
     const LagSearch search{.longestLag = static_cast<size_t>(kLongestLagSeconds * rate),
                            .window = static_cast<size_t>(kWindowSeconds * rate),
-                           .onsetSearch = static_cast<size_t>(kLongestOnsetSeconds * rate)};
+                           .onsetSearch = static_cast<size_t>(kLongestOnsetSeconds * rate),
+                           .least = kLeastMarkerCorrelation};
     const auto frames =
         static_cast<size_t>(std::max(row.seconds, 0.5) * rate) + search.longestLag + search.window;
-    const Audio markers = noiseAudio(format.channels, frames, kMarkerAmplitude, kMarkerSeed);
+    const Audio markers = markerNoise(format.channels, frames, kMarkerAmplitude);
     Audio input = row.stimulus(format, frames);
     for (size_t c = 0; c < input.size(); ++c)
         input[c] = mixed(input[c], markers[c]);
@@ -114,11 +91,11 @@ AssertionResult keepsInStep(const Row& row, Chain& chain) {
 
     std::vector<ChannelLag> lags = markerLags(output, markers, search);
     if (takesMarkersForNoise(output, input, lags, search)) {
-        const Audio alone = noiseAudio(format.channels, frames, kMarkerAloneAmplitude, kMarkerSeed);
-        lags = markerLags(chain.process(alone), alone, {search.longestLag, search.window, 0});
+        const Audio alone = markerNoise(format.channels, frames, kMarkerAloneAmplitude);
+        lags = markerLags(chain.process(alone), alone, {search.longestLag, search.window, 0, search.least});
     }
     const auto [earliest, latest] = std::ranges::minmax_element(lags, {}, &ChannelLag::lag);
-    if (lags.empty() || latest->lag - earliest->lag <= kGridSamples + std::lround(row.phaseSeconds * rate))
+    if (lags.empty() || latest->lag - earliest->lag <= kLagGridSamples + std::lround(row.phaseSeconds * rate))
         return AssertionSuccess();
     return AssertionFailure() << describe(format) << ": channel " << latest->channel << " comes "
                               << latest->lag << " samples late, channel " << earliest->channel << " "

@@ -221,6 +221,28 @@ private:
 
 }  // namespace
 
+std::optional<size_t> lagAt(Samples output, Samples input, size_t at, const LagSearch& search) {
+    const size_t from = at - std::min(at, search.longestLag), longest = at - from;
+    const Samples heard = output.subspan(at, search.window);
+    // strength[longest - lag] is the correlation at `lag`
+    const std::vector<double> strength =
+        crossCorrelation(input.subspan(from, longest + search.window), heard, longest);
+    const auto magnitude = [](double value) { return std::abs(value); };
+    const size_t lag = longest - (std::ranges::max_element(strength, {}, magnitude) - strength.begin());
+    const double half = 0.5 * std::abs(strength[longest - lag]);
+    if (!(std::abs(correlation(heard, input.subspan(at - lag, search.window))) >= search.least))
+        return std::nullopt;
+    size_t onset = lag - std::min(lag, search.onsetSearch);
+    while (std::abs(strength[longest - onset]) < half)
+        ++onset;
+    return onset;
+}
+
+Audio markerNoise(size_t channels, size_t frames, double amplitude) {
+    constexpr uint32_t kSeed = 7000;
+    return noiseAudio(channels, frames, amplitude, kSeed);
+}
+
 std::vector<PROPERTYKEY> registeredKeys(const Row& row) {
     const auto recorder = makeCom<KeyRecorder>();
     RowChain chain(row);

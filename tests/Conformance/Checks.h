@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Rows/Rows.h"
 
 // What holds for every module. Each check drives a row through real containers.
@@ -47,6 +49,28 @@ testing::AssertionResult comesOnWithoutOldAudio(const Row& row);
 /// On every layout of four to eight channels that it takes, every output channel has one lag against its
 /// own input. A row whose layout changes, or that mixes channels, passes by itself.
 testing::AssertionResult keepsEveryChannelInStep(const Row& row);
+
+/// How a channel's lag against its own white input is read.
+struct LagSearch {
+    size_t longestLag;
+    size_t window;       ///< of the output, from where it is heard
+    size_t onsetSearch;  ///< how far short of the peak the onset may lie; 0 takes the peak
+    double least;        ///< the least normalised correlation at the peak at which the output is heard
+};
+
+/// The lag by which the output heard in [at, at + window) follows white `input`, up to `longestLag`:
+/// where their correlation first reaches half its peak. A filter smears the peak; the onset of its
+/// response stays where its input arrives. None where, at the peak, their normalised correlation is less
+/// than `least` (silence, or audio that is not this input's).
+std::optional<size_t> lagAt(Samples output, Samples input, size_t at, const LagSearch& search);
+
+/// A lag is read where a response crosses half its peak, which falls between two samples and is read at
+/// either: two channels with one lag may differ by this much.
+constexpr size_t kLagGridSamples = 1;
+
+/// Each channel's own white noise, which nothing else in a stimulus correlates with, so that a channel's
+/// lag is read against its own input alone.
+Audio markerNoise(size_t channels, size_t frames, double amplitude);
 
 /// The keys for which the row's modules register, without those that only bypass the chain.
 std::vector<PROPERTYKEY> registeredKeys(const Row& row);

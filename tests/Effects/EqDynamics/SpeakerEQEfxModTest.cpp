@@ -136,6 +136,20 @@ TEST_F(SpeakerEq, HoldsTheOtherSpeakersBackInEveryBandAsLongAsTheFrontPair) {
         EXPECT_LT(maxDifference(chain.impulseResponse(4096, speaker)[speaker], front), 1e-4) << speaker;
 }
 
+// Shrunk while running, the upper band's lines flush in what silence their shorter delay takes; grown
+// again, they reach back to where they ended at the old size: nothing that they held there may come out.
+TEST_F(SpeakerEq, PlaysNothingTheUpperBandHeldForAnotherSize) {
+    const std::wstring large = file(responseBlock(48000, 1024, {{1.0f}}));
+    Chain chain({EFXNODE_ORIM_BANDSPLIT, EFXNODE_ORIM_SPEAKEREQ, EFXNODE_ORIM_BANDCOMBINE}, stereo(96000),
+                {{PKEY_QV_SpeakerEQ_1, true}, {pathKey(0), large}});
+    chain.process(noiseAudio(2, 9600, 0.5));
+    chain.set(pathKey(0), file(responseBlock(48000, 256, {{1.0f}})));
+    chain.process(Audio(2, Signal(9600)));  // 100 ms: longer than every delay at either size
+    ASSERT_LT(peak(interleave(chain.process(Audio(2, Signal(960))))), fromDb(-90));
+    chain.set(pathKey(0), large);
+    EXPECT_LT(peak(interleave(chain.process(Audio(2, Signal(19200))))), fromDb(-90));
+}
+
 TEST_F(SpeakerEq, NeverHearsHalfATableWhileReloadsAreRacing) {
     // At this size a block depends on one table alone, so every sample has the gain of one file or the other.
     const std::wstring files[] = {file(gainBlock(48000, 0.5f)), file(gainBlock(48000, -0.5f))};
