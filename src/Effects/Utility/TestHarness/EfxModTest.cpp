@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "DSP/Primitives/FpuMode.h"
 #include "Effects/VoiceCapture/StftEfxMods.h"
 
 namespace qvapo {
@@ -93,7 +92,6 @@ void EfxModTest::UnlockChain() {
 HRESULT EfxModTest::ProcessBlock(const band_table& record) {
     if (lockedFrames_ == 0)
         return E_FAIL;
-    const ScopedFpuMode asInAContainer;
     if (std::exchange(changed_, false)) {
         for (const Module& module : modules_)
             module->ApplyPendingChanges();
