@@ -114,21 +114,21 @@ void interleaveChannels(float* interleaved, uint32_t channelCount, const Channel
     }
 }
 
-void deinterleaveFinite(const ChannelList& channels, uint32_t firstFrame, const float* interleaved,
-                        uint32_t channelCount, uint32_t frames) {
+void deinterleaveBounded(const ChannelList& channels, uint32_t firstFrame, const float* interleaved,
+                         uint32_t channelCount, uint32_t frames) {
     if (channelCount == 2 && channels.size() >= 2) {
         float* left = channels[0] + firstFrame;
         float* right = channels[1] + firstFrame;
         for (size_t i = 0; i < frames; ++i) {
-            left[i] = dsp_finite_or_zero(interleaved[2 * i]);
-            right[i] = dsp_finite_or_zero(interleaved[2 * i + 1]);
+            left[i] = dsp_bounded_sample(interleaved[2 * i]);
+            right[i] = dsp_bounded_sample(interleaved[2 * i + 1]);
         }
         return;
     }
     for (size_t c = 0; c < std::min<size_t>(channelCount, channels.size()); ++c) {
         float* channel = channels[c] + firstFrame;
         for (size_t i = 0; i < frames; ++i)
-            channel[i] = dsp_finite_or_zero(interleaved[i * channelCount + c]);
+            channel[i] = dsp_bounded_sample(interleaved[i * channelCount + c]);
     }
 }
 

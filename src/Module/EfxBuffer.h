@@ -101,9 +101,9 @@ void interleaveChannels(float* interleaved, uint32_t channelCount, const Channel
                         uint32_t firstFrame, uint32_t frames);
 
 /// The reverse: spreads interleaved frames over the channels, from `firstFrame` on. This is how the engine's
-/// input reaches a chain, so a sample that is not finite arrives as 0.
-void deinterleaveFinite(const ChannelList& channels, uint32_t firstFrame, const float* interleaved,
-                        uint32_t channelCount, uint32_t frames);
+/// input reaches a chain, so a sample arrives as `dsp_bounded_sample` makes it.
+void deinterleaveBounded(const ChannelList& channels, uint32_t firstFrame, const float* interleaved,
+                         uint32_t channelCount, uint32_t frames);
 
 /// Zeroes the main plane of every channel, or the one buffer of an interleaved format.
 void silence(const EfxBuffer& buffer, const EfxFormat& format, uint32_t frames);

@@ -24,7 +24,7 @@ TEST(StartAndEndModules, ARampComesOutWholeAndOnlyDelayed) {
 
                 // Long enough for the ring to wrap; in place, as the engine does it.
                 const size_t calls = 100000 / callFrames + 1;
-                const Signal input = ramp(calls * callFrames * 4);
+                const Signal input = placeRamp(calls * callFrames * 4);
                 Signal audio = input;
                 for (size_t call = 0; call < calls; ++call) {
                     float* frames = &audio[call * callFrames * 4];

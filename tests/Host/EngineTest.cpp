@@ -37,7 +37,7 @@ TEST(Engine, TheFixtureKnowsTheContainersDelay) {
                 SCOPED_TRACE(testing::Message()
                              << "module " << module << ", " << rate << " Hz, calls of " << callFrames);
                 Chain chain({module}, stereo(rate), {}, {.callFrames = callFrames});
-                const Signal x = ramp(5001);
+                const Signal x = placeRamp(5001);
                 EXPECT_TRUE(chain.process({x, x})[1] == delayed(x, chain.containerDelay()));
                 chain.relock();
                 EXPECT_EQ(chain.impulseResponse(8, 1, 0.5f), (Audio{Signal(8), impulse(8)}));

@@ -26,6 +26,13 @@ Signal impulse(size_t frames, size_t at = 0, float amplitude = 1.0f);
 /// first, first + step, first + 2 step ...
 Signal ramp(size_t frames, float first = 1.0f, float step = 1.0f);
 
+/// A step for a ramp that tells each sample's place through a chain: every value exact, and for up to a
+/// million samples within the 1000 beyond which a chain takes a sample from outside as that bound.
+inline constexpr float kPlaceStep = 0x1p-10f;
+
+/// kPlaceStep, 2 kPlaceStep ...
+inline Signal placeRamp(size_t frames) { return ramp(frames, kPlaceStep, kPlaceStep); }
+
 /// Independent noise in every channel.
 Audio noiseAudio(size_t channels, size_t frames, double amplitude = 1.0, uint32_t seed = 1);
 

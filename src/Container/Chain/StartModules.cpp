@@ -15,7 +15,8 @@ namespace {
 /// chain's frame count, the chain reads the engine's own buffer; after the first call that is none,
 /// all input goes through a ring. Samples are moved as bytes of their format's width, since AC-3
 /// samples are narrower than floats. Here the engine's samples enter the chain, so a float that is not
-/// finite goes on as 0; the ring keeps what the engine gave, and every pull cleans what it copies.
+/// finite goes on as 0 and one beyond the bound as the bound; the ring keeps what the engine gave, and
+/// every pull cleans what it copies.
 class CStartModBase : public ComDerived<CBaseAPOEfxMod, IAPOStartMod> {
 public:
     HRESULT SetSourceModule(IAPOEfxMod*) override { return E_FAIL; }
@@ -48,8 +49,8 @@ public:
             if (inFormat_.isAc3)
                 std::memmove(output + bytesIn(done), run, bytesIn(count));
             else
-                dsp_copy_finite(reinterpret_cast<float*>(output + bytesIn(done)),
-                                reinterpret_cast<const float*>(run), size_t{count} * inFormat_.channelCount);
+                dsp_copy_bounded(reinterpret_cast<float*>(output + bytesIn(done)),
+                                 reinterpret_cast<const float*>(run), size_t{count} * inFormat_.channelCount);
         });
     }
 
@@ -148,8 +149,8 @@ public:
         const ChannelList channels(buffer, outFormat_.channelMask != 0 ? outFormat_.channelMask : ~0u);
         // Per channel, samples are floats.
         return deliver(frames, buffer, [&](const std::byte* run, uint32_t done, uint32_t count) {
-            deinterleaveFinite(channels, done, reinterpret_cast<const float*>(run), inFormat_.channelCount,
-                               count);
+            deinterleaveBounded(channels, done, reinterpret_cast<const float*>(run), inFormat_.channelCount,
+                                count);
         });
     }
 };

@@ -20,7 +20,7 @@ uint32_t CrossFade::framesToFade(uint32_t frames) const {
 
 void CrossFade::keepDry(const float* input, uint32_t frames) {
     if (!fromSilence_)  // the dry signal reaches the output, so it is cleaned as the chain's input is
-        dsp_copy_finite(dry_.data(), input, size_t{framesToFade(frames)} * channels_);
+        dsp_copy_bounded(dry_.data(), input, size_t{framesToFade(frames)} * channels_);
 }
 
 void CrossFade::blend(float* output, uint32_t frames) {

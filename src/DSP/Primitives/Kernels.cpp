@@ -16,9 +16,16 @@ constexpr uint32_t maskBit(size_t index) { return 1u << (index % 32); }
 float magnitude(float x) { return std::abs(x); }
 Float4 magnitude(Float4 x) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), x); }
 
-float finiteOrZero(float x) { return dsp_finite_or_zero(x); }
-Float4 finiteOrZero(Float4 x) {
-    return _mm_and_ps(x, _mm_cmple_ps(magnitude(x), _mm_set1_ps(std::numeric_limits<float>::max())));
+float bounded(float x) { return dsp_bounded_sample(x); }
+Float4 bounded(Float4 x) {
+    const Float4 signBit = _mm_set1_ps(-0.0f);
+    const Float4 bound = _mm_set1_ps(kLargestSample);
+    const Float4 size = magnitude(x);
+    const Float4 within = _mm_cmple_ps(size, bound);             // false for NaN
+    const Float4 beyond = _mm_and_ps(_mm_cmpgt_ps(size, bound),  // finite, but beyond the bound
+                                     _mm_cmple_ps(size, _mm_set1_ps(std::numeric_limits<float>::max())));
+    const Float4 signedBound = _mm_or_ps(_mm_and_ps(x, signBit), bound);
+    return _mm_or_ps(_mm_and_ps(within, x), _mm_and_ps(beyond, signedBound));
 }
 
 // The mixes are compiled once for each number of inputs, so that pointers and gains stay in registers.
@@ -118,9 +125,9 @@ size_t dsp_copy_words(void* dst, const void* src, size_t n) {
     return n;
 }
 
-void dsp_copy_finite(float* dst, const float* src, size_t n) {
+void dsp_copy_bounded(float* dst, const float* src, size_t n) {
     // Each group of four is loaded before it is stored, so a target before the source never overtakes it.
-    forEachSample(n, [=](auto at) { at.store(dst, finiteOrZero(at.load(src))); });
+    forEachSample(n, [=](auto at) { at.store(dst, bounded(at.load(src))); });
 }
 
 void dsp_block_delay_swap(float* out, const float* in, float* store, size_t n) {

@@ -47,16 +47,27 @@ void dsp_block_delay_swap(float* out, const float* in, float* store, size_t n);
 
 // ---- Samples from outside the chain
 
-/// x, or 0 for NaN and the infinities. Every finite value passes bit for bit, -0 and denormals included.
-/// Audio that comes in from outside goes through this once, where it is first copied: one bad sample in a
-/// recursive filter or an adaptive weight would otherwise silence the stream for as long as it runs.
-inline float dsp_finite_or_zero(float x) {
-    return std::abs(x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+/// The largest magnitude that a sample from outside keeps: +60 dBFS, far above any real audio. It is low
+/// enough that the state of no effect overflows: at the largest gain that any setting takes, +120 dB, a
+/// sample at the bound becomes 1e9 and its power 1e18, far inside the range of a float, whereas samples of
+/// 1e19 already overflow the powers of the beam former and of the 3-D upmix.
+inline constexpr float kLargestSample = 1000.0f;
+
+/// x within the bound; the bound, with x's sign, for a finite sample beyond it; 0 for NaN and the
+/// infinities, which carry no level to keep. Every sample within the bound passes bit for bit, -0 and
+/// denormals included.
+/// Audio that comes in from outside goes through this once, where it is first copied: one bad or huge
+/// sample in a recursive filter or an adaptive weight would otherwise silence the stream for as long as
+/// it runs.
+inline float dsp_bounded_sample(float x) {
+    if (std::abs(x) <= kLargestSample)
+        return x;
+    return std::abs(x) <= std::numeric_limits<float>::max() ? std::copysign(kLargestSample, x) : 0.0f;
 }
 
-/// dst = dsp_finite_or_zero(src). `dst` may be `src`, or start before it in the same buffer, as a copy
+/// dst = dsp_bounded_sample(src). `dst` may be `src`, or start before it in the same buffer, as a copy
 /// from the first sample to the last allows.
-void dsp_copy_finite(float* dst, const float* src, size_t n);
+void dsp_copy_bounded(float* dst, const float* src, size_t n);
 
 // ---- Gains
 

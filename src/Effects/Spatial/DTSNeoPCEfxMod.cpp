@@ -57,7 +57,7 @@ HRESULT CDTSNeoPCEfxMod::Process(uint32_t frames, EfxBuffer& buffer) {
     if (SUCCEEDED(result)) {
         // The upmixer is not ours: what it hands back enters the chain here.
         upmixer_.Process(input_.samples().data(), buffer.data[0], frames);
-        dsp_copy_finite(buffer.data[0], buffer.data[0], size_t{frames} * outFormat_.channelCount);
+        dsp_copy_bounded(buffer.data[0], buffer.data[0], size_t{frames} * outFormat_.channelCount);
     }
     return result;
 }

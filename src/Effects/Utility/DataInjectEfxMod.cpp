@@ -14,7 +14,7 @@ bool WaveFileReader::Open(const std::filesystem::path& path) {
 
 void WaveFileReader::Read(std::span<float* const> buffers, uint32_t frames) {
     if (wave_.file && buffers.size() == GetChannels() && !WaveFileAtEnd(wave_))
-        WaveFileReadFinite(wave_, buffers, frames);  // what it plays enters the chain here
+        WaveFileReadBounded(wave_, buffers, frames);  // what it plays enters the chain here
 }
 
 DataInjectEfxMod::DataInjectEfxMod() : CSettingsEfxMod({.formats = Formats::PlanarFloat}) {

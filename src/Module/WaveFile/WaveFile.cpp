@@ -205,11 +205,11 @@ WaveError WaveFileRead(WaveFile& wave, std::span<float* const> buffers, uint32_t
     return WaveError::None;
 }
 
-WaveError WaveFileReadFinite(WaveFile& wave, std::span<float* const> buffers, uint32_t& frames) {
+WaveError WaveFileReadBounded(WaveFile& wave, std::span<float* const> buffers, uint32_t& frames) {
     const WaveError status = WaveFileRead(wave, buffers, frames);
     if (wave.format.sampleFormat == kWaveFloat) {
         for (float* samples : buffers.first(std::min<size_t>(buffers.size(), wave.format.channels)))
-            dsp_copy_finite(samples, samples, frames);
+            dsp_copy_bounded(samples, samples, frames);
     }
     return status;
 }

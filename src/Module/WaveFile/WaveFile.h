@@ -50,9 +50,9 @@ WaveError WaveFileReadHeader(WaveFile& wave);
 /// buffer is zeroed. Read error at the end of the data, and if the file is shorter than its header says.
 WaveError WaveFileRead(WaveFile& wave, std::span<float* const> buffers, uint32_t& frames);
 
-/// The same for a file whose samples enter a chain: a float file can hold anything, and what is not finite
-/// is read as 0.
-WaveError WaveFileReadFinite(WaveFile& wave, std::span<float* const> buffers, uint32_t& frames);
+/// The same for a file whose samples enter a chain: a float file can hold anything, so its samples are read
+/// as `dsp_bounded_sample` makes them.
+WaveError WaveFileReadBounded(WaveFile& wave, std::span<float* const> buffers, uint32_t& frames);
 
 bool WaveFileAtEnd(const WaveFile& wave);
 WaveError WaveFileSeekFrame(WaveFile& wave, uint32_t frame);

@@ -29,7 +29,7 @@ TEST(StreamProcessor, DelaysByOneBlockUnlessTheCallsFitTheBlocks) {
         {EFXNODE_SWAP, 48000, 256, 0, 26666},   {EFXNODE_SWAP, 44100, 441, 128, 29024},
         {EFXNODE_PASSTHRU, 48000, 256, 480, 0}, {EFXNODE_PASSTHRU, 48000, 4800, 0, 0},
     };
-    const Audio input{ramp(20000), ramp(20000, -1.0f, -1.0f)};
+    const Audio input{placeRamp(20000), ramp(20000, -kPlaceStep, -kPlaceStep)};
     for (const auto& [module, rate, callFrames, delay, latency] : cases) {
         SCOPED_TRACE(testing::Message() << "module " << module << ", " << callFrames << " frames a call");
         Chain chain({module}, stereo(rate), {}, {.callFrames = callFrames});

@@ -82,16 +82,22 @@ TEST(Kernels, ElementwiseKernelsFollowTheirFormulasInPlace) {
     }
 }
 
-TEST(Kernels, CopiesFiniteSamplesBitForBitAndTakesTheRestAsZero) {
+TEST(Kernels, CopiesSamplesWithinTheBoundBitForBitAndTakesTheRestAsTheBoundOrZero) {
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     const std::pair<float, float> kCases[] = {
         {0.25f, 0.25f},
         {-0.0f, -0.0f},
         {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min()},
         {-1e-40f, -1e-40f},
-        {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()},
-        {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()},
-        {1e30f, 1e30f},
+        {1000.0f, 1000.0f},
+        {-1000.0f, -1000.0f},
+        {std::nextafter(1000.0f, 0.0f), std::nextafter(1000.0f, 0.0f)},
+        {std::nextafter(1000.0f, kInfinity), 1000.0f},
+        {-std::nextafter(1000.0f, kInfinity), -1000.0f},
+        {std::numeric_limits<float>::max(), 1000.0f},
+        {-std::numeric_limits<float>::max(), -1000.0f},
+        {1e30f, 1000.0f},
+        {-1e20f, -1000.0f},
         {std::numeric_limits<float>::quiet_NaN(), 0.0f},
         {-std::numeric_limits<float>::quiet_NaN(), 0.0f},
         {std::numeric_limits<float>::signaling_NaN(), 0.0f},
@@ -107,16 +113,16 @@ TEST(Kernels, CopiesFiniteSamplesBitForBitAndTakesTheRestAsZero) {
     };
     // Each case at every place of a block, in the wide loop and in the tail.
     for (const auto& [value, expected] : kCases) {
-        EXPECT_EQ(std::bit_cast<uint32_t>(dsp_finite_or_zero(value)), std::bit_cast<uint32_t>(expected))
+        EXPECT_EQ(std::bit_cast<uint32_t>(dsp_bounded_sample(value)), std::bit_cast<uint32_t>(expected))
             << value;
         for (size_t at = 0; at < kOddLength; ++at) {
             Signal input = noise(kOddLength, 0.5, 3), target(kOddLength, 9.0f);
             input[at] = value;
             Signal wanted = input;
             wanted[at] = expected;
-            dsp_copy_finite(target.data(), input.data(), kOddLength);
+            dsp_copy_bounded(target.data(), input.data(), kOddLength);
             ASSERT_EQ(bits(target), bits(wanted)) << value << " at " << at;
-            dsp_copy_finite(input.data(), input.data(), kOddLength);
+            dsp_copy_bounded(input.data(), input.data(), kOddLength);
             ASSERT_EQ(bits(input), bits(wanted)) << value << " at " << at << ", in place";
         }
     }
@@ -127,7 +133,7 @@ TEST(Kernels, CopiesFiniteSamplesBitForBitAndTakesTheRestAsZero) {
         buffer[kOddLength] = kInfinity;
         Signal wanted(buffer.begin() + offset, buffer.begin() + offset + kOddLength);
         wanted[kOddLength - offset] = 0.0f;
-        dsp_copy_finite(buffer.data(), buffer.data() + offset, kOddLength);
+        dsp_copy_bounded(buffer.data(), buffer.data() + offset, kOddLength);
         EXPECT_EQ(Signal(buffer.begin(), buffer.begin() + kOddLength), wanted) << offset;
     }
 }

@@ -35,16 +35,20 @@ TEST_F(DataInject, PlaysTheFileOnceAtEachLockWithoutPulling) {
     EXPECT_EQ(upstream->pulls, 0u);
 }
 
-TEST_F(DataInject, PlaysSamplesOfAFloatFileThatAreNotFiniteAsZero) {
+TEST_F(DataInject, PlaysSamplesOfAFloatFileThatAreNotFiniteAsZeroAndHugeOnesAsTheBound) {
     Audio file = content;
     file[0][10] = std::numeric_limits<float>::quiet_NaN();
     file[1][600] = -std::numeric_limits<float>::infinity();
-    file[1][601] = std::numeric_limits<float>::max();  // huge, but a sample all the same
+    file[1][601] = std::numeric_limits<float>::max();
+    file[1][602] = -1e20f;
+    file[1][603] = 1000.0f;  // the bound itself passes as it is
     writeWave(folder / "bad.wav", file, 48000);
     Chain chain({EFXMOD_DATA_INJECT}, stereo(48000), playing("bad.wav"));
 
     Audio expected{joined(file[0], Signal(1400)), joined(file[1], Signal(1400))};
     expected[0][10] = expected[1][600] = 0.0f;
+    expected[1][601] = 1000.0f;
+    expected[1][602] = -1000.0f;
     EXPECT_EQ(chain.process(input), expected);
 }
 

@@ -31,7 +31,8 @@ public:
     }
 
     void write(size_t frames) {
-        queue.appendInterleaved(ramp(frames, static_cast<float>(written_)).data(), 1, frames);
+        queue.appendInterleaved(ramp(frames, kPlaceStep * static_cast<float>(written_), kPlaceStep).data(), 1,
+                                frames);
         queue.convert();
         written_ += frames;
     }

@@ -263,7 +263,7 @@ WaveError LumoTest::ReadBlock(WaveFile& reader, Buffers buffers, uint32_t channe
         return WaveError::Read;
     if (reader.format.channelMask != 0)
         FillChannels(buffers.first(kChannelPositions), frames, 0.0f);
-    return WaveFileReadFinite(reader, *ordered, frames);  // the blocks enter the chain from here
+    return WaveFileReadBounded(reader, *ordered, frames);  // the blocks enter the chain from here
 }
 
 WaveError LumoTest::WriteBlock(WaveFile& writer, Buffers buffers, uint32_t frames) {

@@ -46,12 +46,12 @@ void FrameFifo::push(std::span<const float* const> channels, size_t stride, size
     });
 }
 
-void FrameFifo::pushFinite(std::span<const float* const> channels, size_t stride, size_t frames) {
+void FrameFifo::pushBounded(std::span<const float* const> channels, size_t stride, size_t frames) {
     write(channels, stride, frames, [&](const float* from, int32_t count) {
         const RingSpans spans = ring_.GetWriteSpans(count);
         for (const std::span<float> run : {spans.first, spans.second}) {
             for (float& sample : run) {
-                sample = dsp_finite_or_zero(*from);
+                sample = dsp_bounded_sample(*from);
                 from += stride;
             }
         }
@@ -102,7 +102,7 @@ void ReferenceQueue::appendInterleaved(const float* samples, size_t channels, si
     std::array<const float*, kChannelPositions> starts{};
     for (size_t c = 0; c < std::min(channels, starts.size()); ++c)
         starts[c] = samples + c;
-    input_.pushFinite(starts, channels, frames);
+    input_.pushBounded(starts, channels, frames);
 }
 
 void ReferenceQueue::convert() {

@@ -26,9 +26,9 @@ public:
     /// A channel's samples lie `stride` apart. One that is missing or null is silent.
     void push(std::span<const float* const> channels, size_t stride, size_t frames);
 
-    /// The same for frames that come from another stream, on their way to filters that would hold a NaN
-    /// for good: any sample that is not finite is kept as 0.
-    void pushFinite(std::span<const float* const> channels, size_t stride, size_t frames);
+    /// The same for frames that come from another stream, on their way to filters that would hold a NaN or
+    /// an overflow for good: a sample that is not finite is kept as 0, one beyond the bound as the bound.
+    void pushBounded(std::span<const float* const> channels, size_t stride, size_t frames);
 
     /// Copies frames that are there, from the `skipped`th on, and leaves them in place.
     void peek(std::span<float* const> channels, size_t skipped, size_t frames);
@@ -73,7 +73,7 @@ public:
     size_t channels() const { return input_.channels(); }
 
     void appendPlanar(std::span<const float* const> channels, size_t frames) {
-        input_.pushFinite(channels, 1, frames);
+        input_.pushBounded(channels, 1, frames);
     }
     void appendInterleaved(const float* samples, size_t channels, size_t frames);
     void appendSilence(size_t frames) { input_.push({}, 1, frames); }
