@@ -9,6 +9,7 @@
 #include "Module/Keys/CommonKeys.h"
 #include "Module/Keys/DeviceKeys.h"
 #include "Module/Keys/UtilityKeys.h"
+#include "Support/OutsideSamples.h"
 
 namespace qvapo::test {
 namespace {
@@ -131,8 +132,9 @@ TEST(StreamProcessor, BypassesWithoutDelayFadeOrSilence) {
 }
 
 // The start module cleans what it copies, on each of its paths: the engine's buffer read directly or through
-// the ring, per channel or interleaved, in place or not, and moved ahead where the frames grow in place.
-TEST(StreamProcessor, TakesInputThatIsNotFiniteAsZeroOnEveryPathIntoTheChain) {
+// the ring, per channel or interleaved, in place or not, and moved ahead where the frames grow in place. So
+// does the cross-fade as it keeps the dry input, which it blends into the output.
+TEST(StreamProcessor, TakesInputThatIsNotFiniteAsZeroAndHugeInputAsTheBoundOnEveryPathIntoTheChain) {
     constexpr uint32_t kFrames = 4800;
     const struct {
         const char* name;
@@ -147,7 +149,7 @@ TEST(StreamProcessor, TakesInputThatIsNotFiniteAsZeroOnEveryPathIntoTheChain) {
         {"widened", {EFXMOD_MONO2STEREO, EFXNODE_SWAP}, {mono(48000), stereo(48000)}, EDGE_PLANAR, 480},
         {"surround", {EFXNODE_SWAP}, layout(kMask5Point1, 48000), EDGE_PLANAR, 4800},
     };
-    // The cross-fade blends in the dry input, so a long one shows a bad sample that it passed on.
+    // Long enough to blend in both bad samples.
     const Settings settings{{PKEY_QV_SwapTestmix, true}, {PKEY_QV_CrossfadeTimeMs, 200u}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,11 +173,12 @@ TEST(StreamProcessor, TakesInputThatIsNotFiniteAsZeroOnEveryPathIntoTheChain) {
                 }
                 return output;
             };
-            const Signal zero = play(0.0f);
-            ASSERT_TRUE(allFinite(zero)) << c.name;
-            for (const float bad :
-                 {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()})
-                EXPECT_TRUE(play(bad) == zero) << c.name << (inPlace ? ", in place, " : ", ") << bad;
+            for (const OutsideSample& sample : kOutsideSamples) {
+                const Signal expected = play(sample.takenAs);
+                ASSERT_TRUE(allFinite(expected)) << c.name;
+                EXPECT_TRUE(play(sample.value) == expected)
+                    << c.name << (inPlace ? ", in place, " : ", ") << sample;
+            }
         }
     }
 }

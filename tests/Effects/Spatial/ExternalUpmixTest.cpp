@@ -6,11 +6,12 @@
 #include "Engine/ClassRegistration.h"
 #include "Module/Keys/SpatialKeys.h"
 #include "Support/Chain/Chain.h"
+#include "Support/OutsideSamples.h"
 
 namespace qvapo::test {
 namespace {
 
-/// Stands in for the external object. It inverts a stereo stream.
+/// Stands in for the external object. It inverts a stereo stream, and can hand back one sample of its own.
 class FakeUpmixer final : public ComObject<IUnknown> {
 public:
     struct Face final : IExternalProcessor {
@@ -28,10 +29,15 @@ public:
         }
         HRESULT SetFormats(const UNCOMPRESSEDAUDIOFORMAT* input, const UNCOMPRESSEDAUDIOFORMAT*) override {
             format = *input;
+            handedBack = 0;
             return S_OK;
         }
         HRESULT Process(FLOAT32* input, void* output, UINT32 frames) override {
-            std::transform(input, input + 2 * frames, static_cast<float*>(output), std::negate());
+            auto* samples = static_cast<float*>(output);
+            std::transform(input, input + 2 * frames, samples, std::negate());
+            if (planted.at >= handedBack && planted.at < handedBack + 2 * frames)
+                samples[planted.at - handedBack] = planted.value;
+            handedBack += 2 * frames;
             return S_OK;
         }
 
@@ -39,6 +45,11 @@ public:
         HRESULT initialiseResult = S_OK;
         int initialisations = 0;
         UNCOMPRESSEDAUDIOFORMAT format{};
+        struct {
+            size_t at = SIZE_MAX;  ///< in interleaved samples since the stream started
+            float value = 0.0f;
+        } planted;
+        size_t handedBack = 0;
     };
 
     HRESULT QueryInterface(REFIID iid, void** result) override {
@@ -72,6 +83,19 @@ TEST_F(ExternalUpmix, DeliversTheObjectsOutputAndReportsItsLatency) {
     EXPECT_EQ(chain.latency(), 6667);
     EXPECT_EQ(fake_->face.format.dwSamplesPerFrame, 2u);
     EXPECT_EQ(fake_->face.format.fFramesPerSecond, 48000);
+}
+
+// The object is not ours, so what it hands back enters the chain as the engine's input does.
+TEST_F(ExternalUpmix, TakesASampleFromTheObjectThatIsNotFiniteAsZeroAndAHugeOneAsTheBound) {
+    constexpr size_t kFrame = 1000;
+    for (const OutsideSample& sample : kOutsideSamples) {
+        Chain chain = chainWith(2);
+        fake_->face.planted = {2 * (kFrame + chain.containerDelay()) + 1, sample.value};
+        Audio expected{scaled(input_[0], -1), scaled(input_[1], -1)};
+        expected[1][kFrame] = sample.takenAs;
+        const Audio output = chain.processAligned(input_);
+        EXPECT_TRUE(output == expected) << sample << ", handed on as " << output[1][kFrame];
+    }
 }
 
 TEST_F(ExternalUpmix, PassesThroughUnlessTheObjectIsChosenAndStarts) {

@@ -1,7 +1,6 @@
 // The two roads of the echo reference: the loopback capture and the render tap.
 
 #include <future>
-#include <limits>
 #include <numbers>
 
 #include "Effects/VoiceCapture/Aec/AecReferenceFifo.h"
@@ -10,6 +9,7 @@
 #include "Engine/LoopbackEndpoint.h"
 #include "Platform/Apo/MediaType.h"
 #include "Support/Echo.h"
+#include "Support/OutsideSamples.h"
 #include "Support/Speech.h"
 
 namespace qvapo::test {
@@ -83,25 +83,20 @@ TEST(ReferenceQueue, BridgesTwoShortBlocksAndStaysInStep) {
         << "too many channels";
 }
 
-/// Every block that a queue from the mix rate to the voice rate gives for noise written in pieces, through
-/// the loopback's road or the tap's, with `value` in place of one sample of the first channel.
-Audio queuedWith(float value, bool planar) {
-    constexpr size_t kPiece = 480, kPieces = 40;
+constexpr size_t kPiece = 480, kPieces = 40;
+
+/// Every block at the voice rate that a reference gives while noise at the mix rate is handed on to it in
+/// pieces, with `value` in place of one sample of the first channel. `handOn(piece, block)` hands on a
+/// piece of two channels and reads one block of the reference, if it can.
+template <class HandOn>
+Audio referenceWith(float value, HandOn handOn) {
     Audio played{gaussianNoise(kPiece * kPieces, 0.1, 5), gaussianNoise(kPiece * kPieces, 0.1, 6)};
     played[0][kPiece * kPieces / 2 + 3] = value;
-    const Signal interleaved = interleave(played);
-    ReferenceQueue queue;
-    queue.setInputFormat({2, kMaskStereo, 32, kMixRate});
-    queue.setOutputRate(kVoiceRate);
     Audio blocks(2);
     for (size_t at = 0; at < kPiece * kPieces; at += kPiece) {
-        if (planar)
-            queue.appendPlanar(std::array{played[0].data() + at, played[1].data() + at}, kPiece);
-        else
-            queue.appendInterleaved(interleaved.data() + 2 * at, 2, kPiece);
-        queue.convert();
+        const Audio piece{slice(played[0], at, kPiece), slice(played[1], at, kPiece)};
         Audio block(2, Signal(kBlock));
-        if (queue.read(std::array{block[0].data(), block[1].data()}, kBlock, 0)) {
+        if (handOn(piece, std::array{block[0].data(), block[1].data()})) {
             for (size_t c = 0; c < 2; ++c)
                 blocks[c].insert(blocks[c].end(), block[c].begin(), block[c].end());
         }
@@ -109,15 +104,30 @@ Audio queuedWith(float value, bool planar) {
     return blocks;
 }
 
+/// Through a queue from the mix rate to the voice rate, by the loopback's road or the tap's.
+Audio queuedWith(float value, bool planar) {
+    ReferenceQueue queue;
+    queue.setInputFormat({2, kMaskStereo, 32, kMixRate});
+    queue.setOutputRate(kVoiceRate);
+    return referenceWith(value, [&](const Audio& piece, std::span<float* const> block) {
+        if (planar)
+            queue.appendPlanar(std::array{piece[0].data(), piece[1].data()}, kPiece);
+        else
+            queue.appendInterleaved(interleave(piece).data(), 2, kPiece);
+        queue.convert();
+        return queue.read(block, kBlock, 0);
+    });
+}
+
 // Before the rate converter, whose filters would smear a NaN over their length or hold it for good.
-TEST(ReferenceQueue, TakesSamplesThatAreNotFiniteAsZeroOnBothRoads) {
+TEST(ReferenceQueue, TakesASampleThatIsNotFiniteAsZeroAndAHugeOneAsTheBoundOnBothRoads) {
     for (const bool planar : {false, true}) {
-        const Audio zero = queuedWith(0.0f, planar);
-        ASSERT_GT(zero[0].size(), 10 * kBlock);
-        for (const float bad :
-             {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()})
-            EXPECT_EQ(queuedWith(bad, planar), zero)
-                << bad << (planar ? " through the tap" : " through the loopback");
+        for (const OutsideSample& sample : kOutsideSamples) {
+            const Audio expected = queuedWith(sample.takenAs, planar);
+            ASSERT_GT(expected[0].size(), 10 * kBlock);
+            EXPECT_TRUE(queuedWith(sample.value, planar) == expected)
+                << sample << (planar ? " through the tap" : " through the loopback");
+        }
     }
 }
 
@@ -194,6 +204,25 @@ TEST(LoopbackCapture, ConvertsSubnormalSamplesAsAProcessingCallWould) {
     const std::optional<Signal> reference = referenceOf(source, speakers, 2, 1e-40f);
     ASSERT_TRUE(reference);
     EXPECT_EQ(peak(*reference), 0);
+}
+
+// What the worker hears from another stream enters the chain when the canceller reads it.
+TEST(LoopbackCapture, HearsASampleThatIsNotFiniteAsZeroAndAHugeOneAsTheBound) {
+    const auto heardWith = [](float value) {
+        const LoopbackEndpoint speakers(kMixRate, 2);
+        WasapiRef source;
+        start(source);
+        EXPECT_TRUE(speakers.awaitListener());
+        return referenceWith(value, [&](const Audio& piece, std::span<float* const> block) {
+            EXPECT_TRUE(speakers.play(interleave(piece)));
+            return source.Read(block, kBlock, 0);
+        });
+    };
+    for (const OutsideSample& sample : kOutsideSamples) {
+        const Audio expected = heardWith(sample.takenAs);
+        ASSERT_GT(expected[0].size(), 10 * kBlock);
+        EXPECT_TRUE(heardWith(sample.value) == expected) << sample;
+    }
 }
 
 TEST(LoopbackCapture, ListensToTheNamedRenderEndpointOrElseTheDefaultOne) {

@@ -8,6 +8,7 @@
 #include "Module/Keys/VoiceCaptureKeys.h"
 #include "Support/Distortion.h"
 #include "Support/ModeProbe.h"
+#include "Support/OutsideSamples.h"
 #include "Support/SourceModule.h"
 #include "Support/WaveFiles.h"
 #include "Support/WorkingFolder.h"
@@ -86,6 +87,21 @@ TEST_F(Harness, ProcessesInTheModeOfAProcessingCall) {
     EXPECT_EQ(run({.module = probe}), WaveError::None);
     EXPECT_EQ(probe->mxcsr, 0x9FC0u) << "masked, nearest, flush-to-zero, denormals-are-zero";
     EXPECT_EQ(probe->x87, 0x23F) << "masked, nearest, double precision";
+}
+
+// The file's samples enter the chain here, so they are taken as the engine's input is.
+TEST_F(Harness, TakesASampleOfAFloatFileThatIsNotFiniteAsZeroAndAHugeOneAsTheBound) {
+    constexpr size_t kFrame = 3000;
+    for (const OutsideSample& sample : kOutsideSamples) {
+        Audio file = input;
+        file[1][kFrame] = sample.value;
+        writeWave("in.wav", file, 48000);
+        ASSERT_EQ(run({}), WaveError::None);
+        Audio expected = input;
+        expected[1][kFrame] = sample.takenAs;
+        const Audio output = readWave("out.wav");
+        EXPECT_TRUE(output == expected) << sample << ", played as " << output[1][kFrame];
+    }
 }
 
 TEST_F(Harness, SplitsAndCombinesBands) {
