@@ -1,11 +1,15 @@
-// A sample that is not finite, in the engine's input or in what the loudspeakers play, counts as a 0: the
-// stream plays on as if a 0 had been there, and goes neither silent nor astray.
+// A sample that is not finite, in the engine's input or in what the loudspeakers play, counts as a 0; a
+// finite one beyond the largest sample that a chain takes counts as that bound, with its sign. The stream
+// plays on as if that had been there, and goes neither silent nor astray.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <sstream>
 
 #include "Conformance/Checks.h"
+#include "DSP/Primitives/Kernels.h"
 
 namespace qvapo::test {
 namespace {
@@ -15,12 +19,34 @@ using testing::AssertionResult;
 using testing::AssertionSuccess;
 
 /// Where the bad sample goes, and how long the row plays on after it: long enough for a NaN that got in to
-/// have filled every recursive filter, level detector and adaptive weight that it reaches.
+/// have filled every recursive filter, level detector and adaptive weight that it reaches. A sample of
+/// what the loudspeakers play is heard only through what a canceller learns from it, and on the canceller
+/// rows a spoilt one shows in the output 1 to 1.8 s later.
 constexpr double kBadAtSeconds = 1.0;
 constexpr double kAfterSeconds = 1.0;
+constexpr double kAfterInReferenceSeconds = 3.0;
 
-/// How far the run with the bad sample may stray from the run with a 0.
+/// How far the run with the bad sample may stray from the run with what it counts as.
 constexpr double kAlikeDb = -90;
+
+/// A bad sample, and the sample that it must count as.
+struct BadSample {
+    float value;
+    float takenAs;
+};
+
+constexpr float kLargestFloat = std::numeric_limits<float>::max();
+
+/// Not finite, and finite but far beyond the bound: large enough to overflow a filter's state at once, or
+/// after a few gains.
+constexpr BadSample kBadSamples[] = {
+    {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+    {std::numeric_limits<float>::infinity(), 0.0f},
+    {kLargestFloat, kLargestSample},
+    {-kLargestFloat, -kLargestSample},
+    {1e30f, kLargestSample},
+    {1e20f, kLargestSample},
+};
 
 enum class Place { Input, Reference };
 
@@ -47,19 +73,30 @@ private:
 
 struct Run {
     Signal output;
-    std::string fault;  ///< why the run shows nothing
+    size_t nextBlock = 0;  ///< the first output frame of the block after the one that took the sample in
+    std::string fault;     ///< why the run shows nothing
 };
+
+/// The container hands every module blocks of `moduleFrames` from the start of the stream, and where the
+/// row's calls make it buffer, it delays them all by one block. A sample taken in with one block may spoil
+/// that block's output, but nothing after it. What the loudspeakers play is read in step with the stream,
+/// so its sample counts from the same place.
+size_t nextBlockAfterBadSample(const Row& row, const Chain& chain) {
+    const auto at = static_cast<size_t>(kBadAtSeconds * row.formats.output.sampleRate);
+    const size_t block = chain.moduleFrames();
+    return (at / block + 1) * block + chain.containerDelay();
+}
 
 /// The row's interleaved output with `value` at 1 s in the first channel of the input or of the reference.
 Run playWith(const Row& row, Audio input, Place place, float value) {
     if (place == Place::Input) {
         RowChain chain(row);
         input[0].at(static_cast<size_t>(kBadAtSeconds * row.formats.input.sampleRate)) = value;
-        return {interleave(chain->process(input))};
+        return {interleave(chain->process(input)), nextBlockAfterBadSample(row, *chain)};
     }
     const SpoiltReference spoilt(*row.played, value);
     RowChain chain(row);
-    Run run{interleave(chain->process(input))};
+    Run run{interleave(chain->process(input)), nextBlockAfterBadSample(row, *chain)};
     if (row.played->rate == 0)
         run.fault = "the canceller never set the reference's rate";
     else if (row.played->readsFromQueue == 0)
@@ -67,41 +104,48 @@ Run playWith(const Row& row, Audio input, Place place, float value) {
     return run;
 }
 
-/// What differs between the two runs; empty if nothing does by more than -90 dBFS.
-std::string difference(const Row& row, const Signal& heard, const Signal& zero) {
-    if (heard.size() != zero.size())
+/// Where in the interleaved output a fault lies, and in how many samples.
+struct Span {
+    size_t count = 0, first = 0, last = 0;
+
+    void add(size_t i) {
+        if (count++ == 0)
+            first = i;
+        last = i;
+    }
+};
+
+/// How `heard` fails: samples that are not finite after the block that took the bad sample in, or any
+/// sample more than -90 dBFS from `expected`, the run with `takenAs` in its place. Empty if neither.
+std::string difference(const Row& row, const Run& heard, const Run& expected, float takenAs) {
+    if (heard.output.size() != expected.output.size())
         return "the two runs differ in length";
     const size_t channels = row.formats.output.channels;
     const double rate = row.formats.output.sampleRate;
     const bool encoded = row.formats.output.encoding != engine::Encoding::Float32;
     const double tolerance =
         encoded ? 0.0 : fromDb(kAlikeDb);  // a bit stream has to be the same, word for word
-    size_t notFinite = 0, firstNotFinite = 0, lastNotFinite = 0, strayed = 0, firstStrayed = 0,
-           lastStrayed = 0;
+    Span notFinite, strayed;
     double worst = 0;
-    for (size_t i = 0; i < heard.size(); ++i) {
-        if (!std::isfinite(heard[i])) {
-            if (notFinite++ == 0)
-                firstNotFinite = i;
-            lastNotFinite = i;
-        }
-        const double apart = std::abs(double{heard[i]} - zero[i]);
+    for (size_t i = 0; i < heard.output.size(); ++i) {
+        const float sample = heard.output[i];
+        if (!std::isfinite(sample) && i >= heard.nextBlock * channels)
+            notFinite.add(i);
+        const double apart = std::abs(double{sample} - expected.output[i]);
         if (!(apart <= tolerance)) {  // NaN strays too
-            if (strayed++ == 0)
-                firstStrayed = i;
-            lastStrayed = i;
+            strayed.add(i);
             worst = std::isfinite(apart) ? std::max(worst, apart) : worst;
         }
     }
-    if (strayed == 0)
+    if (notFinite.count == 0 && strayed.count == 0)
         return {};
     std::ostringstream text;
     const auto seconds = [&](size_t i) { return static_cast<double>(i / channels) / rate; };
-    if (notFinite > 0)
-        text << notFinite << " samples not finite, from " << seconds(firstNotFinite) << " s to "
-             << seconds(lastNotFinite) << " s; ";
-    text << strayed << " samples away from the run with a 0, from " << seconds(firstStrayed) << " s to "
-         << seconds(lastStrayed) << " s";
+    if (notFinite.count > 0)
+        text << notFinite.count << " samples not finite after the block that took it in, from "
+             << seconds(notFinite.first) << " s to " << seconds(notFinite.last) << " s; ";
+    text << strayed.count << " samples away from the run with " << takenAs << " there, from "
+         << seconds(strayed.first) << " s to " << seconds(strayed.last) << " s";
     if (worst > 0)
         text << ", by up to " << toDb(worst) << " dBFS";
     return text.str();
@@ -109,28 +153,31 @@ std::string difference(const Row& row, const Signal& heard, const Signal& zero) 
 
 }  // namespace
 
-AssertionResult takesBadSamplesAsZero(const Row& row) {
+AssertionResult takesBadSamplesAsZeroOrTheBound(const Row& row) {
     if (row.formats.input.encoding != engine::Encoding::Float32)
         return AssertionSuccess();  // a bit stream has no samples to spoil
-    const Audio input = row.input(kBadAtSeconds + kAfterSeconds);
     std::vector<Place> places{Place::Input};
     if (row.played)
         places.push_back(Place::Reference);
     std::ostringstream faults;
     for (const Place place : places) {
         const char* where = place == Place::Input ? " of the input" : " of the reference";
-        const Run zero = playWith(row, input, place, 0.0f);
-        if (!zero.fault.empty()) {
-            faults << "\n  in the first channel" << where << ": " << zero.fault;
+        const Audio input =
+            row.input(kBadAtSeconds + (place == Place::Input ? kAfterSeconds : kAfterInReferenceSeconds));
+        std::map<float, Run> expected;  // by what the bad samples count as
+        for (const BadSample& bad : kBadSamples)
+            expected.try_emplace(bad.takenAs, playWith(row, input, place, bad.takenAs));
+        const auto showsNothing = [](const auto& entry) { return !entry.second.fault.empty(); };
+        if (const auto idle = std::ranges::find_if(expected, showsNothing); idle != expected.end()) {
+            faults << "\n  in the first channel" << where << ": " << idle->second.fault;
             continue;
         }
-        for (const float bad :
-             {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-            if (const std::string fault =
-                    difference(row, playWith(row, input, place, bad).output, zero.output);
+        for (const BadSample& bad : kBadSamples) {
+            if (const std::string fault = difference(row, playWith(row, input, place, bad.value),
+                                                     expected.at(bad.takenAs), bad.takenAs);
                 !fault.empty())
-                faults << "\n  with " << bad << " at " << kBadAtSeconds << " s in the first channel" << where
-                       << ": " << fault;
+                faults << "\n  with " << bad.value << " at " << kBadAtSeconds << " s in the first channel"
+                       << where << ": " << fault;
         }
     }
     if (faults.view().empty())

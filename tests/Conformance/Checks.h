@@ -27,9 +27,11 @@ testing::AssertionResult survivesEveryValue(const Row& row);
 /// NaN, infinite and huge samples leave nothing behind after a relock.
 testing::AssertionResult recoversFromBadSamples(const Row& row);
 
-/// One NaN, or one infinity, in the first channel of the input or of what the loudspeakers play changes
-/// nothing but that it counts as a 0: the output stays finite and within -90 dBFS of the run with a 0 there.
-testing::AssertionResult takesBadSamplesAsZero(const Row& row);
+/// One NaN or infinity, in the first channel of the input or of what the loudspeakers play, changes nothing
+/// but that it counts as a 0; one finite sample beyond the bound, such as the largest float, counts as the
+/// bound with its sign. From the next block the output is finite, and all of it is within -90 dBFS of the
+/// run with the 0 or the bound there.
+testing::AssertionResult takesBadSamplesAsZeroOrTheBound(const Row& row);
 
 /// For a row whose effect works on every speaker: on each layout of four to eight channels that it locks,
 /// every output channel is changed, not just its input delayed.
