@@ -31,8 +31,9 @@ struct Recording {
     };
     std::optional<Spoilt> spoilt;
 
-    /// The recording plays at twice the canceller's rate, and reaches it through a ReferenceQueue, as the
-    /// loopback's worker hands on what it captures: appended, converted, then read. From the next stream on.
+    /// The loudspeakers play at twice the canceller's rate, each sample of the recording twice, and what they
+    /// play reaches the canceller through a ReferenceQueue, as the loopback's worker hands on what it
+    /// captures: appended, converted, then read. From the next stream on.
     bool throughQueue = false;
     size_t readsFromQueue = 0;  ///< that gave audio
 };
@@ -88,15 +89,15 @@ private:
     static constexpr uint32_t kQueueSpeed = 2;
     static constexpr size_t kPieceFrames = 512;
 
-    /// The next frames of the recording, from the start of the stream on.
+    /// The next frames of the recording, from the start of the stream on, at the loudspeakers' rate.
     void play(std::span<float* const> channels, size_t frames) {
         const Recording& recording = *recording_;
+        const size_t repeats = queue_ ? kQueueSpeed : 1;
         for (size_t c = 0; c < channels.size(); ++c) {
             const Signal& samples = recording.audio[c % recording.audio.size()];
-            for (size_t i = 0, at = position_ % samples.size(); i < frames; ++i) {
-                channels[c][i] = recording.silent ? 0.0f : samples[at];
-                at = at + 1 == samples.size() ? 0 : at + 1;
-            }
+            for (size_t i = 0; i < frames; ++i)
+                channels[c][i] =
+                    recording.silent ? 0.0f : samples[(position_ + i) / repeats % samples.size()];
         }
         if (recording.spoilt) {
             const auto spoiltAt =
