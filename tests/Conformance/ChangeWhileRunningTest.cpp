@@ -26,11 +26,6 @@ constexpr double kReplaySearchSeconds = 0.1;
 /// A window is heard at the delay of most of it: after a gap or a skip within it, what it played may end
 /// this much of a window before where its delay says.
 constexpr double kReplayTolerance = 0.5;
-/// Every channel here only delays, with no filter's rise to allow for, and every window is read alike, at
-/// the shortest lag at which the correlation reaches half its peak: channels in step differ by no more than
-/// the grid of that reading, across a change as well as before and after it. One further apart has taken
-/// the change at another sample; a tolerance in time would let a few samples of that through at 48 kHz.
-constexpr size_t kLagTolerance = kLagGridSamples;
 
 struct Expected {
     uint32_t rate;
@@ -85,7 +80,7 @@ testing::AssertionResult everyChannelKeepsInStep(const Audio& output, const Audi
     };
     std::vector<double> playedUpTo(output.size(), -1e300);  // of each channel's input, the latest frame heard
     for (size_t at = fromFrame; at + window <= output[0].size(); at += window) {
-        std::vector<size_t> delays;
+        std::vector<Lag> delays;
         size_t unheard = 0, replays = 0;
         for (size_t c = 0; c < output.size(); ++c) {
             const auto delay = delayOf(c, at);
@@ -94,7 +89,7 @@ testing::AssertionResult everyChannelKeepsInStep(const Audio& output, const Audi
                 continue;
             }
             delays.push_back(*delay);
-            const double from = double(at) - double(*delay);
+            const double from = double(at) - double(delay->samples);
             replays += from < playedUpTo[c] - kReplayTolerance * window;
             playedUpTo[c] = std::max(playedUpTo[c], from + double(window));
         }
@@ -111,11 +106,20 @@ testing::AssertionResult everyChannelKeepsInStep(const Audio& output, const Audi
             unheard == 0 || (nearAPlacedRestart ? lasts(placedRestartAt(silentStart)->frames)
                                                 : expected.unplacedRestart > 0 && unplacedSilences <= 1 &&
                                                       lasts(expected.unplacedRestart));
+        // Every channel here only delays, with no filter's rise to allow for, and every window is read alike,
+        // at the shortest lag at which the correlation reaches half its peak: channels in step have one lag,
+        // to the sample, across a change as well as before and after it. Only a window whose noise hides the
+        // one tap of a delay keeps the grid of the reading. A channel further apart has taken the change at
+        // another sample; a tolerance in time would let a few samples of that through at 48 kHz.
+        const auto inStep = [&](const Lag& delay) {
+            return delay.samples <= expected.longestDelay + delay.grid() &&
+                   std::ranges::all_of(delays, [&](const Lag& other) { return isOneLag(delay, other); });
+        };
         const auto [earliest, latest] = delays.empty()
                                             ? std::pair<size_t, size_t>{}
-                                            : std::pair{std::ranges::min(delays), std::ranges::max(delays)};
-        if (silenceAllowed && replays == 0 && latest - earliest <= kLagTolerance &&
-            latest <= expected.longestDelay + kLagTolerance) {
+                                            : std::pair{std::ranges::min(delays, {}, &Lag::samples).samples,
+                                                        std::ranges::max(delays, {}, &Lag::samples).samples};
+        if (silenceAllowed && replays == 0 && std::ranges::all_of(delays, inStep)) {
             endRun();
             continue;
         }
@@ -134,7 +138,7 @@ testing::AssertionResult everyChannelKeepsInStep(const Audio& output, const Audi
     size_t unsettled = 0;
     for (size_t c = 0; c < output.size(); ++c) {
         const auto delay = delayOf(c, output[0].size() - window);
-        unsettled += !delay || std::abs(double(*delay) - double(expected.finalDelay)) > kLagTolerance;
+        unsettled += !delay || std::abs(double(delay->samples) - double(expected.finalDelay)) > delay->grid();
     }
     if (faults.str().empty() && unsettled == 0)
         return testing::AssertionSuccess();
