@@ -186,13 +186,14 @@ class EchoDelayWhileRunning : public testing::TestWithParam<EchoRow> {};
 
 // The search finds the microphones hearing the echo early and moves the capture delay while running: the
 // microphones that the canceller passes by take it at the same sample as those that it cancels, three
-// quarters of a frame later through its core. A longer delay first gives silence, a shorter one skips.
+// quarters of a frame later through its core; the frame is 512 samples below 16 kHz and 1024 from there
+// up. A longer delay first gives silence, also where the line already holds audio; a shorter one skips.
 // Without the search, the delay set holds every microphone alike.
 TEST_P(EchoDelayWhileRunning, EveryMicrophoneTakesTheCaptureDelayTogether) {
     const EchoRow& row = GetParam();
     const bool search = row.module == EFXNODE_ORIM_AEC;
     const auto samples = [&](float ms) { return static_cast<size_t>(std::lround(ms * row.rate / 1000)); };
-    const size_t frameDelay = 768, lead = samples(row.toMs);
+    const size_t frameDelay = 3 * (row.rate < 16000 ? 512 : 1024) / 4, lead = samples(row.toMs);
     const size_t frames = search ? 3 * row.rate / 2 : row.rate / 2;
     const Signal played = gaussianNoise(frames, 0.1, 1);
     const Audio own = markerNoise(4, frames, 0.05);
@@ -210,17 +211,20 @@ TEST_P(EchoDelayWhileRunning, EveryMicrophoneTakesTheCaptureDelayTogether) {
     Expected expected{row.rate, 256, std::max(from, to) + held, to + held, {{0, from + held}}};
     expected.callFrames = chain.callFrames();
     expected.unplacedRestart = to - std::min(from, to);
-    EXPECT_TRUE(everyChannelKeepsInStep(output, own, 0, expected));
+    // The delay changes between two of the canceller's blocks, which are whole windows long, and shows that
+    // much later: there a window starts, and no window is heard half at one delay and half at the other.
+    EXPECT_TRUE(everyChannelKeepsInStep(output, own, held % expected.window, expected));
 }
 
 std::vector<EchoRow> echoRows() {
     std::vector<EchoRow> rows;
     for (const ModuleId module : {EFXNODE_ORIM_AEC, EFXNODE_TOLVA_AEC})
-        for (const uint32_t rate : {16000u, 48000u})
+        for (const uint32_t rate : {8000u, 16000u, 48000u})
             for (const uint32_t call : {0u, 700u})
                 rows.push_back({module, rate, call, module == EFXNODE_ORIM_AEC ? 100.0f : 20.0f, 3.5f});
     rows.push_back({EFXNODE_ORIM_AEC, 16000, 0, 0.0f, 3.5f});
     rows.push_back({EFXNODE_ORIM_AEC, 16000, 700, 100.0f, 0.0f});
+    rows.push_back({EFXNODE_ORIM_AEC, 48000, 700, 5.0f, 60.0f});
     return rows;
 }
 
