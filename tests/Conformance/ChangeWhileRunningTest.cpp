@@ -26,11 +26,6 @@ constexpr double kReplaySearchSeconds = 0.1;
 /// A window is heard at the delay of most of it: after a gap or a skip within it, what it played may end
 /// this much of a window before where its delay says.
 constexpr double kReplayTolerance = 0.5;
-/// Every channel here only delays, with no filter's rise to allow for, and every window is read alike, at
-/// the shortest lag at which the correlation reaches half its peak: channels in step differ by no more than
-/// the grid of that reading, across a change as well as before and after it. One further apart has taken
-/// the change at another sample; a tolerance in time would let a few samples of that through at 48 kHz.
-constexpr size_t kLagTolerance = kLagGridSamples;
 
 struct Expected {
     uint32_t rate;
@@ -85,7 +80,7 @@ testing::AssertionResult everyChannelKeepsInStep(const Audio& output, const Audi
     };
     std::vector<double> playedUpTo(output.size(), -1e300);  // of each channel's input, the latest frame heard
     for (size_t at = fromFrame; at + window <= output[0].size(); at += window) {
-        std::vector<size_t> delays;
+        std::vector<Lag> delays;
         size_t unheard = 0, replays = 0;
         for (size_t c = 0; c < output.size(); ++c) {
             const auto delay = delayOf(c, at);
@@ -94,7 +89,7 @@ testing::AssertionResult everyChannelKeepsInStep(const Audio& output, const Audi
                 continue;
             }
             delays.push_back(*delay);
-            const double from = double(at) - double(*delay);
+            const double from = double(at) - double(delay->samples);
             replays += from < playedUpTo[c] - kReplayTolerance * window;
             playedUpTo[c] = std::max(playedUpTo[c], from + double(window));
         }
@@ -111,11 +106,20 @@ testing::AssertionResult everyChannelKeepsInStep(const Audio& output, const Audi
             unheard == 0 || (nearAPlacedRestart ? lasts(placedRestartAt(silentStart)->frames)
                                                 : expected.unplacedRestart > 0 && unplacedSilences <= 1 &&
                                                       lasts(expected.unplacedRestart));
+        // Every channel here only delays, with no filter's rise to allow for, and every window is read alike,
+        // at the shortest lag at which the correlation reaches half its peak: channels in step have one lag,
+        // to the sample, across a change as well as before and after it. Only a window whose noise hides the
+        // one tap of a delay keeps the grid of the reading. A channel further apart has taken the change at
+        // another sample; a tolerance in time would let a few samples of that through at 48 kHz.
+        const auto inStep = [&](const Lag& delay) {
+            return delay.samples <= expected.longestDelay + delay.grid() &&
+                   std::ranges::all_of(delays, [&](const Lag& other) { return isOneLag(delay, other); });
+        };
         const auto [earliest, latest] = delays.empty()
                                             ? std::pair<size_t, size_t>{}
-                                            : std::pair{std::ranges::min(delays), std::ranges::max(delays)};
-        if (silenceAllowed && replays == 0 && latest - earliest <= kLagTolerance &&
-            latest <= expected.longestDelay + kLagTolerance) {
+                                            : std::pair{std::ranges::min(delays, {}, &Lag::samples).samples,
+                                                        std::ranges::max(delays, {}, &Lag::samples).samples};
+        if (silenceAllowed && replays == 0 && std::ranges::all_of(delays, inStep)) {
             endRun();
             continue;
         }
@@ -134,7 +138,7 @@ testing::AssertionResult everyChannelKeepsInStep(const Audio& output, const Audi
     size_t unsettled = 0;
     for (size_t c = 0; c < output.size(); ++c) {
         const auto delay = delayOf(c, output[0].size() - window);
-        unsettled += !delay || std::abs(double(*delay) - double(expected.finalDelay)) > kLagTolerance;
+        unsettled += !delay || std::abs(double(delay->samples) - double(expected.finalDelay)) > delay->grid();
     }
     if (faults.str().empty() && unsettled == 0)
         return testing::AssertionSuccess();
@@ -182,13 +186,14 @@ class EchoDelayWhileRunning : public testing::TestWithParam<EchoRow> {};
 
 // The search finds the microphones hearing the echo early and moves the capture delay while running: the
 // microphones that the canceller passes by take it at the same sample as those that it cancels, three
-// quarters of a frame later through its core. A longer delay first gives silence, a shorter one skips.
+// quarters of a frame later through its core; the frame is 512 samples below 16 kHz and 1024 from there
+// up. A longer delay first gives silence, also where the line already holds audio; a shorter one skips.
 // Without the search, the delay set holds every microphone alike.
 TEST_P(EchoDelayWhileRunning, EveryMicrophoneTakesTheCaptureDelayTogether) {
     const EchoRow& row = GetParam();
     const bool search = row.module == EFXNODE_ORIM_AEC;
     const auto samples = [&](float ms) { return static_cast<size_t>(std::lround(ms * row.rate / 1000)); };
-    const size_t frameDelay = 768, lead = samples(row.toMs);
+    const size_t frameDelay = 3 * (row.rate < 16000 ? 512 : 1024) / 4, lead = samples(row.toMs);
     const size_t frames = search ? 3 * row.rate / 2 : row.rate / 2;
     const Signal played = gaussianNoise(frames, 0.1, 1);
     const Audio own = markerNoise(4, frames, 0.05);
@@ -206,17 +211,20 @@ TEST_P(EchoDelayWhileRunning, EveryMicrophoneTakesTheCaptureDelayTogether) {
     Expected expected{row.rate, 256, std::max(from, to) + held, to + held, {{0, from + held}}};
     expected.callFrames = chain.callFrames();
     expected.unplacedRestart = to - std::min(from, to);
-    EXPECT_TRUE(everyChannelKeepsInStep(output, own, 0, expected));
+    // The delay changes between two of the canceller's blocks, which are whole windows long, and shows that
+    // much later: there a window starts, and no window is heard half at one delay and half at the other.
+    EXPECT_TRUE(everyChannelKeepsInStep(output, own, held % expected.window, expected));
 }
 
 std::vector<EchoRow> echoRows() {
     std::vector<EchoRow> rows;
     for (const ModuleId module : {EFXNODE_ORIM_AEC, EFXNODE_TOLVA_AEC})
-        for (const uint32_t rate : {16000u, 48000u})
+        for (const uint32_t rate : {8000u, 16000u, 48000u})
             for (const uint32_t call : {0u, 700u})
                 rows.push_back({module, rate, call, module == EFXNODE_ORIM_AEC ? 100.0f : 20.0f, 3.5f});
     rows.push_back({EFXNODE_ORIM_AEC, 16000, 0, 0.0f, 3.5f});
     rows.push_back({EFXNODE_ORIM_AEC, 16000, 700, 100.0f, 0.0f});
+    rows.push_back({EFXNODE_ORIM_AEC, 48000, 700, 5.0f, 60.0f});
     return rows;
 }
 

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <sstream>
+#include <string>
 
 #include "Conformance/Checks.h"
 #include "Conformance/SurroundLayouts.h"
@@ -20,9 +22,10 @@ constexpr double kWindowSeconds = 0.25;
 /// A channel's lag is read where its response first reaches half its peak, which a delay moves and a
 /// filter's phase hardly does: against white noise the correlation is the impulse response, and one that
 /// rises over several samples (a steep low-pass) or rings on both sides of its centre (a linear-phase
-/// filter) crosses half its peak near its main lobe all the same. The channels may differ by the grid of
-/// that reading, and by the row's `phaseSeconds` more, the rise of a filter that shapes some of them only.
-/// Whatever else a channel comes late is a delay.
+/// filter) crosses half its peak near its main lobe all the same. Channels that only delay must agree to
+/// the sample; one that a filter shapes may differ from the others by the grid of that reading, and by the
+/// row's `phaseSeconds` more, the rise of a filter that shapes some of them only. Whatever else a channel
+/// comes late is a delay.
 constexpr double kLongestOnsetSeconds = 1e-3;
 
 /// Each channel's own noise, mixed into the row's stimulus: whatever the channels have in common (speech,
@@ -43,21 +46,25 @@ std::string describe(const Format& format) {
     return text.str();
 }
 
+std::string describe(const Lag& lag) {
+    return std::to_string(lag.samples) + " samples late" + (lag.onlyDelays ? ", only delayed" : ", filtered");
+}
+
 /// The lag of the output heard at the end of `reference`, where the effect has settled.
-std::optional<size_t> lagOf(Samples output, Samples reference, const LagSearch& search) {
+std::optional<Lag> lagOf(Samples output, Samples reference, const LagSearch& search) {
     return lagAt(output, reference, reference.size() - search.window, search);
 }
 
 struct ChannelLag {
     size_t channel;
-    size_t lag;
+    Lag lag;
 };
 
 /// The lag of each channel that has one, read against its own marker.
 std::vector<ChannelLag> markerLags(const Audio& output, const Audio& markers, const LagSearch& search) {
     std::vector<ChannelLag> lags;
     for (size_t c = 0; c < output.size(); ++c) {
-        if (const std::optional<size_t> lag = lagOf(output[c], markers[c], search))
+        if (const std::optional<Lag> lag = lagOf(output[c], markers[c], search))
             lags.push_back({c, *lag});
     }
     return lags;
@@ -94,12 +101,16 @@ AssertionResult keepsInStep(const Row& row, Chain& chain) {
         const Audio alone = markerNoise(format.channels, frames, kMarkerAloneAmplitude);
         lags = markerLags(chain.process(alone), alone, {search.longestLag, search.window, 0, search.least});
     }
-    const auto [earliest, latest] = std::ranges::minmax_element(lags, {}, &ChannelLag::lag);
-    if (lags.empty() || latest->lag - earliest->lag <= kLagGridSamples + std::lround(row.phaseSeconds * rate))
-        return AssertionSuccess();
-    return AssertionFailure() << describe(format) << ": channel " << latest->channel << " comes "
-                              << latest->lag << " samples late, channel " << earliest->channel << " "
-                              << earliest->lag;
+    const auto rise = static_cast<size_t>(std::lround(row.phaseSeconds * rate));
+    for (auto a = lags.begin(); a != lags.end(); ++a) {
+        for (auto b = std::next(a); b != lags.end(); ++b) {
+            if (!isOneLag(a->lag, b->lag, rise))
+                return AssertionFailure()
+                       << describe(format) << ": channel " << a->channel << " comes " << describe(a->lag)
+                       << ", channel " << b->channel << " " << describe(b->lag);
+        }
+    }
+    return AssertionSuccess();
 }
 
 }  // namespace

@@ -221,21 +221,35 @@ private:
 
 }  // namespace
 
-std::optional<size_t> lagAt(Samples output, Samples input, size_t at, const LagSearch& search) {
+std::optional<Lag> lagAt(Samples output, Samples input, size_t at, const LagSearch& search) {
+    // Against white noise the correlation is the response, each lag's tap in turn. Beside the tap of a
+    // delay there is only the noise of a finite window, mostly below this share of it at the windows read
+    // here; a filter that rises or rings puts more there. A window in which noise reaches it is read as
+    // shaped, and keeps the grid.
+    constexpr double kLargestBesideOneTap = 0.2;
+
     const size_t from = at - std::min(at, search.longestLag), longest = at - from;
     const Samples heard = output.subspan(at, search.window);
     // strength[longest - lag] is the correlation at `lag`
     const std::vector<double> strength =
         crossCorrelation(input.subspan(from, longest + search.window), heard, longest);
+    const auto tap = [&](size_t lag) { return std::abs(strength[longest - lag]); };
     const auto magnitude = [](double value) { return std::abs(value); };
     const size_t lag = longest - (std::ranges::max_element(strength, {}, magnitude) - strength.begin());
-    const double half = 0.5 * std::abs(strength[longest - lag]);
     if (!(std::abs(correlation(heard, input.subspan(at - lag, search.window))) >= search.least))
         return std::nullopt;
     size_t onset = lag - std::min(lag, search.onsetSearch);
-    while (std::abs(strength[longest - onset]) < half)
+    while (tap(onset) < 0.5 * tap(lag))
         ++onset;
-    return onset;
+    const double beside = std::max(onset > 0 ? tap(onset - 1) : 0.0, onset < longest ? tap(onset + 1) : 0.0);
+    return Lag{onset, beside < kLargestBesideOneTap * tap(onset)};
+}
+
+bool isOneLag(const Lag& a, const Lag& b, size_t rise) {
+    const size_t apart = std::max(a.samples, b.samples) - std::min(a.samples, b.samples);
+    if (a.onlyDelays && b.onlyDelays)
+        return apart == 0;
+    return apart <= kLagGridSamples + rise;
 }
 
 Audio markerNoise(size_t channels, size_t frames, double amplitude) {

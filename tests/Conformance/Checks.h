@@ -60,15 +60,31 @@ struct LagSearch {
     double least;        ///< the least normalised correlation at the peak at which the output is heard
 };
 
+/// A lag is read where a response crosses half its peak. A filter's response rises or rings over several
+/// samples, and crosses between two of them: it is read at either, and two channels with one lag may
+/// differ by this much where a filter shapes either.
+constexpr size_t kLagGridSamples = 1;
+
+/// A channel's lag, and whether it only delays its input.
+struct Lag {
+    size_t samples;
+    /// The response is one tap: the output is the input delayed, perhaps scaled, and its lag is read
+    /// exactly.
+    bool onlyDelays;
+
+    /// How far another reading of the same lag may lie from this one.
+    size_t grid() const { return onlyDelays ? 0 : kLagGridSamples; }
+};
+
 /// The lag by which the output heard in [at, at + window) follows white `input`, up to `longestLag`:
 /// where their correlation first reaches half its peak. A filter smears the peak; the onset of its
 /// response stays where its input arrives. None where, at the peak, their normalised correlation is less
 /// than `least` (silence, or audio that is not this input's).
-std::optional<size_t> lagAt(Samples output, Samples input, size_t at, const LagSearch& search);
+std::optional<Lag> lagAt(Samples output, Samples input, size_t at, const LagSearch& search);
 
-/// A lag is read where a response crosses half its peak, which falls between two samples and is read at
-/// either: two channels with one lag may differ by this much.
-constexpr size_t kLagGridSamples = 1;
+/// Whether two channels' lags are one: to the sample where both only delay, and within the grid of the
+/// reading, and `rise` more, where a filter shapes either.
+bool isOneLag(const Lag& a, const Lag& b, size_t rise = 0);
 
 /// Each channel's own white noise, which nothing else in a stimulus correlates with, so that a channel's
 /// lag is read against its own input alone.

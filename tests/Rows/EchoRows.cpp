@@ -1,3 +1,4 @@
+#include "Effects/VoiceCapture/EchoSettings.h"
 #include "Rows/Rows.h"
 #include "Support/Chain/RecordedReference.h"
 #include "Support/Speech.h"
@@ -33,6 +34,7 @@ Row canceller(std::string name, ModuleId id, double speed) {
             .options = withReference(recording),
             .stimulus = echoAndSpeech,
             .speed = speed,
+            .inStep = linearOnly(),
             .played = recording};
 }
 

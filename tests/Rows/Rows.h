@@ -86,7 +86,9 @@ struct Row {
     bool allocates = false;
 
     /// Added to `on` where the checks compare the channels of one stream: takes back what the row sets on
-    /// purpose for some speakers alone, such as a calibrator's distance delays.
+    /// purpose for some speakers alone, such as a calibrator's distance delays, and what shapes some of them
+    /// by what they hear, such as an echo canceller's suppressors, so that a channel that the row only
+    /// delays is held to the sample.
     Settings inStep;
 
     /// For a row whose filters shape some channels only: how much later than its input such a channel's
