@@ -99,6 +99,7 @@ TEST(BaseRate, ASectionAtARateWithoutTablesActsAsAWholeStreamAtTheRateOfItsPlane
         Settings settings;
         Stimulus stimulus;
         Measure measure;
+        double toleranceDb = 1.0;  ///< noise drawn at another rate leaves a few tenths; steady tones far less
     };
     const Settings surround{{PKEY_QV_Tavon3D_4, true}, {PKEY_QV_Tavon3D_6, 1.0f}};
     Settings overHeadphones = surround;
@@ -129,7 +130,7 @@ TEST(BaseRate, ASectionAtARateWithoutTablesActsAsAWholeStreamAtTheRateOfItsPlane
         // Over headphones it spreads the ambience it finds to both ears through delays and all-passes that it
         // counts in samples, so that these set the level of each tone of a sum that leans to the left.
         {EFXNODE_ORIM_TAVON3D, 90000, 45000, kMaskStereo, overHeadphones, leftLeaningTones,
-         toneLevelsUpTo(kTopHz)},
+         toneLevelsUpTo(kTopHz), 0.1},
     };
     const ChainOptions options{.kind = ContainerKind::SFX};
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -142,8 +143,9 @@ TEST(BaseRate, ASectionAtARateWithoutTablesActsAsAWholeStreamAtTheRateOfItsPlane
                                            std::sqrt(static_cast<double>(rate) / c.planeRate));
             return c.measure(chain.processAligned(input), input, rate);
         };
-        EXPECT_THAT(measured({EFXNODE_ORIM_BANDSPLIT, c.module, EFXNODE_ORIM_BANDCOMBINE}, c.rate),
-                    testing::Pointwise(testing::DoubleNear(1.0), measured({c.module}, c.planeRate)));
+        EXPECT_THAT(
+            measured({EFXNODE_ORIM_BANDSPLIT, c.module, EFXNODE_ORIM_BANDCOMBINE}, c.rate),
+            testing::Pointwise(testing::DoubleNear(c.toleranceDb), measured({c.module}, c.planeRate)));
     }
 }
 
