@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <numbers>
 #include <sstream>
 #include <utility>
 
@@ -25,14 +24,8 @@ constexpr double kToleranceDb = 0.5;
 /// response.
 constexpr double kStopBandDb = -60.0;
 
-/// Tones a third of an octave apart, up to 20 kHz, each on an even number of Hz: over a measured
-/// half-second every one lies in a bin of its own, where a Hann window gives the others nothing.
-std::vector<double> toneHz() {
-    std::vector<double> hz;
-    for (double f = 25.0; f < 20000.0; f *= std::cbrt(2.0))
-        hz.push_back(2.0 * std::round(f / 2.0));
-    return hz;
-}
+/// The tones, a third of an octave apart up to 20 kHz.
+std::vector<double> toneHz() { return thirdOctaveHz(20000.0); }
 
 constexpr double kSettleSeconds = 2.0;  // the restorers' level trackers come to rest
 constexpr double kMeasuredSeconds = 0.5;
@@ -44,15 +37,7 @@ double toneAmplitude(size_t channel) { return channel == 0 ? 0.02 : 0.01; }
 /// A steady sum of tones, whatever the rate: the same tones in every channel, at that channel's amplitude.
 /// Nothing in it changes, so that a restorer, which answers onsets, shows its settled response to this level.
 Audio tones(const Format& format, double seconds) {
-    const auto frames = static_cast<size_t>(seconds * format.sampleRate);
-    Signal sum(frames);
-    const std::vector<double> hz = toneHz();
-    for (size_t k = 0; k < hz.size(); ++k) {
-        const double phase = std::numbers::pi * k * k / hz.size();  // spreads the peaks of the sum
-        const Signal tone = sine(hz[k], format.sampleRate, frames, 1.0, phase);
-        for (size_t i = 0; i < frames; ++i)
-            sum[i] += tone[i];
-    }
+    const Signal sum = toneSum(toneHz(), format.sampleRate, static_cast<size_t>(seconds * format.sampleRate));
     Audio audio;
     for (size_t c = 0; c < format.channels; ++c)
         audio.push_back(scaled(sum, toneAmplitude(c)));

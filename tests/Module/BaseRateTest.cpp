@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "Effects/VoiceEffects/Voices.h"
+#include "Module/Keys/CommonKeys.h"
 #include "Module/Keys/SpatialKeys.h"
 #include "Module/Keys/VoiceCaptureKeys.h"
 #include "Module/Keys/VoiceEffectsKeys.h"
@@ -53,26 +54,42 @@ std::vector<double> duckingAfterClicks(const Audio& output, const Audio& input, 
     return changeDb;
 }
 
-/// The level of each output channel in octaves up to `topHz`, against the first input's, over the last
-/// second.
-Measure octaveLevelsUpTo(double topHz) {
-    return [topHz](const Audio& output, const Audio& input, double rate) {
+/// Levels in dB of a second of a signal, one for each part of its spectrum.
+using Levels = std::function<std::vector<double>(Samples x, double rate)>;
+
+/// The levels of each output channel against the first input's, over the last second.
+Measure againstFirstInput(Levels levelsOf) {
+    return [levelsOf](const Audio& output, const Audio& input, double rate) {
         const auto measured = static_cast<size_t>(rate);
-        const auto octaves = [&](const Signal& x) {
-            std::vector<double> levels;
-            for (double low = 88; 2 * low <= topHz; low *= 2)
-                levels.push_back(bandLevelDb(tail(x, measured), low, 2 * low, rate));
-            return levels;
-        };
-        const std::vector<double> reference = octaves(input[0]);
+        const std::vector<double> reference = levelsOf(tail(input[0], measured), rate);
         std::vector<double> changeDb;
         for (const Signal& channel : output) {
-            const std::vector<double> levels = octaves(channel);
+            const std::vector<double> levels = levelsOf(tail(channel, measured), rate);
             for (size_t i = 0; i < levels.size(); ++i)
                 changeDb.push_back(std::max(levels[i] - reference[i], -80.0));
         }
         return changeDb;
     };
+}
+
+/// The level in each octave up to `topHz`.
+Measure octaveLevelsUpTo(double topHz) {
+    return againstFirstInput([topHz](Samples x, double rate) {
+        std::vector<double> levels;
+        for (double low = 88; 2 * low <= topHz; low *= 2)
+            levels.push_back(bandLevelDb(x, low, 2 * low, rate));
+        return levels;
+    });
+}
+
+/// The level of each tone of a third-octave sum up to `topHz`.
+Measure toneLevelsUpTo(double topHz) {
+    return againstFirstInput([topHz](Samples x, double rate) {
+        std::vector<double> levels;
+        for (const double hz : thirdOctaveHz(topHz))
+            levels.push_back(toneDb(x, hz, rate));
+        return levels;
+    });
 }
 
 TEST(BaseRate, ASectionAtARateWithoutTablesActsAsAWholeStreamAtTheRateOfItsPlanes) {
@@ -82,10 +99,18 @@ TEST(BaseRate, ASectionAtARateWithoutTablesActsAsAWholeStreamAtTheRateOfItsPlane
         Settings settings;
         Stimulus stimulus;
         Measure measure;
+        double toleranceDb = 1.0;  ///< noise drawn at another rate leaves a few tenths; steady tones far less
     };
     const Settings surround{{PKEY_QV_Tavon3D_4, true}, {PKEY_QV_Tavon3D_6, 1.0f}};
+    Settings overHeadphones = surround;
+    overHeadphones.push_back({QVPKEY_ORIM_Speaker_Mode, kSpeakerModeHeadphones});
     const Stimulus vowelOn400 = [](double rate, size_t frames, double) {
         return Audio{vowel(400, rate, frames)};
+    };
+    // The same tones in both channels, the left twice as loud: neither all centre nor all left.
+    const Stimulus leftLeaningTones = [](double rate, size_t frames, double) {
+        const Signal sum = toneSum(thirdOctaveHz(kTopHz), rate, frames);
+        return Audio{scaled(sum, 0.02), scaled(sum, 0.01)};
     };
     const Stimulus leftNoise = [](double, size_t frames, double noiseGain) {
         return Audio{gaussianNoise(frames, 0.1 * noiseGain), Signal(frames)};
@@ -102,18 +127,25 @@ TEST(BaseRate, ASectionAtARateWithoutTablesActsAsAWholeStreamAtTheRateOfItsPlane
         {EFXNODE_ORIM_TAVON3D, 90000, 45000, kMaskStereo, surround, leftNoise, octaveLevelsUpTo(kTopHz)},
         {EFXNODE_ORIM_OSTRA_TAVON3D, 100000, 50000, kMaskStereo, surround, leftNoise,
          octaveLevelsUpTo(kTopHz)},
+        // Over headphones it spreads the ambience it finds to both ears through delays and all-passes that it
+        // counts in samples, so that these set the level of each tone of a sum that leans to the left.
+        {EFXNODE_ORIM_TAVON3D, 90000, 45000, kMaskStereo, overHeadphones, leftLeaningTones,
+         toneLevelsUpTo(kTopHz), 0.1},
     };
     const ChainOptions options{.kind = ContainerKind::SFX};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "module " << c.module << " at " << c.rate << " Hz");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message()
+                     << "case " << i << ": module " << c.module << " at " << c.rate << " Hz");
         const auto measured = [&](const std::vector<ModuleId>& modules, uint32_t rate) {
             Chain chain(modules, layout(c.mask, rate), c.settings, options);
             const Audio input = c.stimulus(rate, static_cast<size_t>(kSeconds * rate),
                                            std::sqrt(static_cast<double>(rate) / c.planeRate));
             return c.measure(chain.processAligned(input), input, rate);
         };
-        EXPECT_THAT(measured({EFXNODE_ORIM_BANDSPLIT, c.module, EFXNODE_ORIM_BANDCOMBINE}, c.rate),
-                    testing::Pointwise(testing::DoubleNear(1.0), measured({c.module}, c.planeRate)));
+        EXPECT_THAT(
+            measured({EFXNODE_ORIM_BANDSPLIT, c.module, EFXNODE_ORIM_BANDCOMBINE}, c.rate),
+            testing::Pointwise(testing::DoubleNear(c.toleranceDb), measured({c.module}, c.planeRate)));
     }
 }
 

@@ -27,6 +27,24 @@ Signal sine(double hz, double sampleRate, size_t frames, double amplitude, doubl
     return generate(frames, [&](size_t i) { return amplitude * std::sin(phase + step * i); });
 }
 
+std::vector<double> thirdOctaveHz(double belowHz) {
+    std::vector<double> hz;
+    for (double f = 25.0; f < belowHz; f *= std::cbrt(2.0))
+        hz.push_back(2.0 * std::round(f / 2.0));
+    return hz;
+}
+
+Signal toneSum(const std::vector<double>& hz, double sampleRate, size_t frames) {
+    Signal sum(frames);
+    for (size_t k = 0; k < hz.size(); ++k) {
+        const double phase = std::numbers::pi * k * k / hz.size();
+        const Signal tone = sine(hz[k], sampleRate, frames, 1.0, phase);
+        for (size_t i = 0; i < frames; ++i)
+            sum[i] += tone[i];
+    }
+    return sum;
+}
+
 Signal noise(size_t frames, double amplitude, uint32_t seed) {
     std::mt19937 random(seed);
     return generate(frames, [&](size_t) { return amplitude * (2 * uniform(random) - 1); });

@@ -15,6 +15,14 @@ using Samples = std::span<const float>;
 
 Signal sine(double hz, double sampleRate, size_t frames, double amplitude = 1.0, double phase = 0.0);
 
+/// Frequencies a third of an octave apart from 25 Hz up to `belowHz`, each on an even number of Hz: over a
+/// measured half-second, or any whole number of them, every one lies in a bin of its own, where a Hann window
+/// gives the others nothing.
+std::vector<double> thirdOctaveHz(double belowHz);
+
+/// A steady sum of sines of amplitude 1 at these frequencies, with phases that spread the peaks of the sum.
+Signal toneSum(const std::vector<double>& hz, double sampleRate, size_t frames);
+
 /// White noise, uniform between -amplitude and +amplitude.
 Signal noise(size_t frames, double amplitude = 1.0, uint32_t seed = 1);
 
