@@ -163,6 +163,8 @@ HRESULT CAPOContainer::LockForProcess(UINT32 inputCount, APO_CONNECTION_DESCRIPT
             unlockChain();
     }
 
+    if (SUCCEEDED(result))
+        log_.print(kLogInfo, "LockForProcess: PassedBy[%d]", int{stream_.passesBy()});
     if (inDirectMode(*properties_) && !sameFormat(input, output))
         log_.print(kLogError,
                    "LockForProcess: [ERROR] DirectMode OR Havra_DirectMode but input and output audio Format "
