@@ -18,6 +18,8 @@ add_compile_options(-Wall -Wextra -Wshadow -Werror -Wno-missing-field-initialize
 # Single-precision rounding is part of the sound: no excess precision and no fused multiply-add.
 # Nothing reads errno after a maths call, and without it a square root is one instruction.
 add_compile_options(-msse2 -mfpmath=sse -ffp-contract=off -fno-math-errno)
+# No link-time optimisation either: the floating-point mode's guard needs what it guards out of sight of the
+# compiler, in other files.
 
 if(WIN32)
   add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00)

@@ -142,7 +142,6 @@ HRESULT CAPOContainer::LockForProcess(UINT32 inputCount, APO_CONNECTION_DESCRIPT
                                       UINT32 outputCount, APO_CONNECTION_DESCRIPTOR** outputs) {
     if (!isInitialized())
         return E_FAIL;
-    const ScopedFpuMode designMode;
     HRESULT result = validateLock(inputCount, inputs, outputCount, outputs);
     if (FAILED(result))
         return result;
@@ -155,12 +154,17 @@ HRESULT CAPOContainer::LockForProcess(UINT32 inputCount, APO_CONNECTION_DESCRIPT
         return APOERR_INVALID_CONNECTION_FORMAT;
     const uint32_t maxFrames = inputs[0]->u32MaxFrameCount;
 
-    result = guarded([&] { return lockChain(input, output, maxFrames); });
-    if (SUCCEEDED(result))
-        result = CBaseAudioProcessingObject::LockForProcess(inputCount, inputs, outputCount, outputs);
-    if (FAILED(result))
-        unlockChain();
+    {
+        const ScopedFpuMode designMode;  // not over the logging below, which converts a float
+        result = guarded([&] { return lockChain(input, output, maxFrames); });
+        if (SUCCEEDED(result))
+            result = CBaseAudioProcessingObject::LockForProcess(inputCount, inputs, outputCount, outputs);
+        if (FAILED(result))
+            unlockChain();
+    }
 
+    if (SUCCEEDED(result))
+        log_.print(kLogInfo, "LockForProcess: PassedBy[%d]", int{stream_.passesBy()});
     if (inDirectMode(*properties_) && !sameFormat(input, output))
         log_.print(kLogError,
                    "LockForProcess: [ERROR] DirectMode OR Havra_DirectMode but input and output audio Format "

@@ -26,24 +26,17 @@ TEST(Denormals, ALongSilenceComputesWithNoneAndTheThreadKeepsItsMode) {
 // The engine's thread is shared with other objects, which may leave it in any mode. What a module designs at
 // lock is computed in the mode of the calls that use it.
 TEST(Denormals, TheLockAndEveryCallComputeInTheProcessingModeAndTheThreadGetsItsOwnBack) {
-    constexpr uint32_t kRoundDownFlushToZero = 0x1F80 | 0x2000 | _MM_FLUSH_ZERO_ON;
-    constexpr uint16_t kSinglePrecisionTowardsZero = 0xC7F;
-    const uint32_t mxcsr = _mm_getcsr();
-    const uint16_t x87 = fpu::x87ControlWord();
     const auto probe = makeCom<ModeProbe>();
     uint32_t mxcsrAfter = 0;
     uint16_t x87After = 0;
     {
-        _mm_setcsr(kRoundDownFlushToZero);
-        fpu::setX87ControlWord(kSinglePrecisionTowardsZero);
+        const ForeignMode foreign;
         Chain chain({EFXNODE_PASSTHRU}, stereo(48000), {},
                     {.createModule = [&](ModuleId id) { return id == EFXNODE_PASSTHRU ? probe : nullptr; }});
         Signal buffer(size_t{chain.callFrames()} * 2, 1e-40f);
         chain.processCall(buffer.data(), buffer.data(), chain.callFrames());
         mxcsrAfter = _mm_getcsr() & ~_MM_EXCEPT_MASK;
         x87After = fpu::x87ControlWord();
-        fpu::setX87ControlWord(x87);
-        _mm_setcsr(mxcsr);
     }
 
     for (const auto& [seenMxcsr, seenX87] :
@@ -51,8 +44,8 @@ TEST(Denormals, TheLockAndEveryCallComputeInTheProcessingModeAndTheThreadGetsIts
         EXPECT_EQ(seenMxcsr, 0x9FC0u) << "masked, nearest, flush-to-zero, denormals-are-zero";
         EXPECT_EQ(seenX87, 0x23F) << "masked, nearest, double precision";
     }
-    EXPECT_EQ(mxcsrAfter, kRoundDownFlushToZero);
-    EXPECT_EQ(x87After, kSinglePrecisionTowardsZero);
+    EXPECT_EQ(mxcsrAfter, ForeignMode::kMxcsr);
+    EXPECT_EQ(x87After, ForeignMode::kX87);
 }
 
 }  // namespace

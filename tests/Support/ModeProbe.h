@@ -33,4 +33,29 @@ private:
     }
 };
 
+/// While one lives, the thread is in a mode unlike the processing mode in every part, as another object on
+/// the engine's thread might leave it: masked, rounding down and flushing to zero on SSE, single precision
+/// rounding towards zero on x87. Afterwards the thread has its own mode back.
+class ForeignMode {
+public:
+    static constexpr uint32_t kMxcsr = 0x1F80 | 0x2000 | _MM_FLUSH_ZERO_ON;
+    static constexpr uint16_t kX87 = 0xC7F;
+
+    ForeignMode() {
+        _mm_setcsr(kMxcsr);
+        fpu::setX87ControlWord(kX87);
+    }
+    ~ForeignMode() {
+        fpu::setX87ControlWord(x87_);
+        _mm_setcsr(mxcsr_);
+    }
+
+    ForeignMode(const ForeignMode&) = delete;
+    ForeignMode& operator=(const ForeignMode&) = delete;
+
+private:
+    const uint32_t mxcsr_ = _mm_getcsr();
+    const uint16_t x87_ = fpu::x87ControlWord();
+};
+
 }  // namespace qvapo::test

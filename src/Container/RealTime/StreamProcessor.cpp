@@ -44,6 +44,10 @@ HNSTIME StreamProcessor::bufferingLatency() const {
     return rate == 0 ? 0 : setup_.blocks.prefillFrames * kTicksPerSecond / rate;
 }
 
+QVAPO_RT_CODE bool StreamProcessor::passesBy() const {
+    return setup_.bypass || (sameFormat(setup_.input, setup_.output) && inDirectMode(properties_));
+}
+
 QVAPO_RT_CODE void StreamProcessor::ApplyPendingModuleChanges() {
     if (updatePending_)
         chain_.applyPendingChanges();
@@ -63,7 +67,7 @@ QVAPO_RT_CODE void StreamProcessor::process(const APO_CONNECTION_PROPERTY& input
         const size_t outputBytes = size_t{frames} * setup_.output.bytesPerFrame();
         if (input.u32BufferFlags == BUFFER_SILENT)
             std::memset(source, 0, inputBytes);  // a silent buffer's contents are undefined
-        if (setup_.bypass || (sameFormat(setup_.input, setup_.output) && inDirectMode(properties_)))
+        if (passesBy())
             std::memmove(target, source, inputBytes);
         else
             render(clearOfOutput(source, inputBytes, target, outputBytes), target, frames);

@@ -35,6 +35,10 @@ public:
     /// The delay that cutting the stream into blocks adds; 0 before the first lock.
     HNSTIME bufferingLatency() const;
 
+    /// Whether the stream goes around the chain, untouched: a stand-in chain's, one above the rates that the
+    /// effects are made for, and while DirectMode is on one whose formats are equal. Real-time.
+    bool passesBy() const;
+
     /// Makes the modules take up their pending settings, in the second call from now. Any thread.
     void requestUpdate() { updateRequested_ = true; }
 

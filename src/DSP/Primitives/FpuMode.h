@@ -55,11 +55,12 @@ inline X87Environment x87Environment() {
     return environment;
 }
 
+/// Also clobbers memory, so that every store before it has happened and every load after it is yet to.
 inline void setX87Environment(const X87Environment& environment) {
     asm volatile("fldenv %0"
                  :
                  : "m"(environment)
-                 : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+                 : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "memory");
 }
 
 }  // namespace qvapo::fpu
@@ -75,6 +76,20 @@ namespace qvapo {
 /// operation fault, whoever raised it. Library functions (sines, logarithms, remainders) raise inexact,
 /// underflow and invalid on x87 while ours are masked, so the x87 environment comes back as it was, its
 /// flags with it. Clearing them instead would also clear what the thread had raised before.
+///
+/// The guard orders calls and memory, not arithmetic. The mode is entered by a call that the compiler
+/// cannot see into, and left by an asm that clobbers memory: every call, and every load and store of memory
+/// that a call could reach, stays on its side of each. Arithmetic on values in registers is not held. The
+/// compiler takes the floating-point mode to be fixed, as C++ allows, so it may compute such a value (from
+/// arguments, constants or locals whose address never escapes) before the mode is entered or after it is
+/// left, where the thread's own mode may trap or keep denormals, or fold it while compiling. A barrier could
+/// hold only the values named as its operands, so the guard attempts none.
+///
+/// What a guarded scope computes in floating point, it therefore computes in functions of other source
+/// files, reached with their data in memory: the build optimises one file at a time, so none of them is
+/// inlined into the scope. The scope itself, with whatever of its own file or of headers it calls, computes
+/// no floating-point value, unless every operand is read from memory that a call could reach or from a
+/// volatile object, and the result is written to such memory, all within the scope.
 class ScopedFpuMode {
 public:
     ScopedFpuMode() { fpu::enterProcessingMode(); }

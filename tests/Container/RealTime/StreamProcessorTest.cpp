@@ -113,15 +113,18 @@ TEST(StreamProcessor, HoldsTheOutputSilentAfterEachLock) {
         EXPECT_EQ(chain.process(leftOnly(5120))[0], joined(Signal(4800), Signal(320, 1.0f)));
 }
 
-TEST(StreamProcessor, BypassesWithoutDelayFadeOrSilence) {
+// The lock's log says whether the stream passes by, so that what watches the container knows what to expect.
+TEST(StreamProcessor, BypassesWithoutDelayFadeOrSilenceAndSaysSoAtTheLock) {
     const auto expectBypass = [](const char* name, std::vector<ModuleId> modules, uint32_t rate,
-                                 Settings settings, ChainOptions options) {
+                                 Settings settings, ChainOptions options, bool passes = true) {
         settings.insert(
             settings.end(),
             {{PKEY_QV_SwapTestmix, true}, {PKEY_QV_CrossfadeTimeMs, 10u}, {PKEY_QV_SecondTimeMs, 10u}});
         options.callFrames = 100;
         const Audio input = noiseAudio(2, 1000);
-        EXPECT_EQ(Chain(modules, stereo(rate), settings, options).process(input), input) << name;
+        Chain chain(modules, stereo(rate), settings, options);
+        EXPECT_EQ(chain.passesBy(), passes) << name;
+        EXPECT_EQ(chain.process(input) == input, passes) << name;
     };
     expectBypass("unknown device", {}, 48000, {}, {.endpoint = {.hardware = APOINFO_HW_UNKNOWN}});
     expectBypass("raw SFX", {EFXNODE_SWAP}, 48000, {}, {.kind = SFX, .mode = AUDIO_SIGNALPROCESSINGMODE_RAW});
@@ -129,6 +132,8 @@ TEST(StreamProcessor, BypassesWithoutDelayFadeOrSilence) {
     expectBypass("direct", {EFXNODE_SWAP}, 48000, {{PKEY_QV_DirectMode, true}}, {});
     expectBypass("other direct", {EFXNODE_SWAP}, 48000, {{PKEY_QV_Havra_DirectMode, true}}, {});
     expectBypass("384 kHz", {EFXNODE_SWAP}, 384000, {}, {});
+    expectBypass("192 kHz", {EFXNODE_SWAP}, 192000, {}, {}, false);
+    expectBypass("direct off", {EFXNODE_SWAP}, 48000, {{PKEY_QV_DirectMode, false}}, {}, false);
 }
 
 // The start module cleans what it copies, on each of its paths: the engine's buffer read directly or through
@@ -204,6 +209,7 @@ TEST(StreamProcessor, DirectModeRunsTheChainWhereTheFormatsDiffer) {
     Chain chain = chainOf({makeCom<Converter>(kEngineSurround, kEngineStereo, 0)},
                           {layout(kMask5Point1, 48000), stereo(48000)}, {{PKEY_QV_DirectMode, true}});
     EXPECT_TRUE(chain.logged("[ERROR] DirectMode OR Havra_DirectMode"));
+    EXPECT_EQ(chain.passesBy(), false);
     EXPECT_THAT(chain.process(noiseAudio(6, 480)), Each(Each(0.0f)));
 }
 

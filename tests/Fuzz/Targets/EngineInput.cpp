@@ -1,7 +1,9 @@
 // What the audio engine hands a container: the init structure, the endpoint's identity, and formats.
 
 #include <algorithm>
+#include <bit>
 #include <limits>
+#include <optional>
 
 #include "Container/CreateContainer.h"
 #include "Container/Device/DevicePath.h"
@@ -114,6 +116,11 @@ Signal takeSamples(std::string_view& input, size_t count) {
     return samples;
 }
 
+bool sameBits(const Signal& a, const Signal& b) {
+    const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+    return std::ranges::equal(a, b, {}, bits, bits);
+}
+
 }  // namespace
 
 void fuzzInitialization(std::string_view input) {
@@ -153,7 +160,8 @@ void fuzzInitialization(std::string_view input) {
 }
 
 /// Varies the formats of one of the conformance rows, so that every module meets them while it is on, and
-/// the samples, so that every module meets what is not finite or subnormal.
+/// the samples, so that every module meets what is not finite or subnormal. A stream that the container
+/// passes by its chain is the engine's own, and comes back as it went in, bit for bit.
 void fuzzFormats(std::string_view input) {
     Row row = takeRow(input);
     row.options.lock = false;
@@ -184,12 +192,18 @@ void fuzzFormats(std::string_view input) {
     if (FAILED(chain->as<IAudioProcessingObjectConfiguration>()->LockForProcess(1, sources, 1, targets)))
         return;
     chain->latency();
+    const std::optional<bool> passedBy = chain->passesBy();
+    require(passedBy.has_value(), "the lock says whether the stream passes by the chain");
     // The last call brings out whatever the first two left in the chain's memory.
     for (const uint32_t frames : {maxFrames, lastFrames, maxFrames}) {
         Signal samples = takeSamples(input, samplesFor(in.Format, frames));
+        const Signal sent = samples;
         Signal output(samplesFor(out.Format, frames));
         chain->stream().process(samples.data(), output.data(), frames);
-        require(isAc3(out.Format) || allFinite(output), "the output is finite");
+        if (*passedBy)
+            require(sameBits(output, sent), "a stream passed by comes back bit for bit");
+        else
+            require(isAc3(out.Format) || allFinite(output), "the output is finite");
     }
     chain->unlock();
 }

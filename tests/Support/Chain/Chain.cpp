@@ -227,6 +227,16 @@ bool Chain::logged(std::string_view text) const {
     return std::ranges::any_of(log(), [&](const std::string& line) { return line.find(text) != line.npos; });
 }
 
+std::optional<bool> Chain::passesBy() const {
+    constexpr std::string_view kKey = "PassedBy[";
+    std::optional<bool> passes;
+    for (const std::string& line : log()) {
+        if (const size_t at = line.find(kKey); at != std::string::npos)
+            passes = line.compare(at + kKey.size(), 1, "1") == 0;
+    }
+    return passes;
+}
+
 ComPtr<IUnknown> Chain::container() const { return stream().container<IUnknown>(); }
 
 engine::Stream& Chain::stream() const { return state_->stream; }

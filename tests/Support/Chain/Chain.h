@@ -11,6 +11,7 @@
 #include <bit>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,6 +157,10 @@ public:
 
     std::vector<std::string> log() const;
     bool logged(std::string_view text) const;
+
+    /// Whether the container, at its latest lock, said that it passes the stream by its chain untouched.
+    /// Nothing if its log does not say, as with the two older init structures.
+    std::optional<bool> passesBy() const;
 
     /// One of the container's interfaces; null if it has none.
     template <class Interface>

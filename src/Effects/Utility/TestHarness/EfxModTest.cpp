@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DSP/Primitives/FpuMode.h"
 #include "Effects/VoiceCapture/StftEfxMods.h"
 
 namespace qvapo {
@@ -63,6 +64,7 @@ void EfxModTest::SetFormats(const EfxFormat& in, const EfxFormat& out, const Lum
 }
 
 HRESULT EfxModTest::LockChain() {
+    const ScopedFpuMode designMode;
     const uint32_t frames = runFormat_.blockFrames;
     const bool usable =
         !modules_.empty() && frames != 0 && inFormat_.isPlanarFloat() && outFormat_.isPlanarFloat();
@@ -92,6 +94,7 @@ void EfxModTest::UnlockChain() {
 HRESULT EfxModTest::ProcessBlock(const band_table& record) {
     if (lockedFrames_ == 0)
         return E_FAIL;
+    const ScopedFpuMode asInAContainer;
     if (std::exchange(changed_, false)) {
         for (const Module& module : modules_)
             module->ApplyPendingChanges();

@@ -43,14 +43,16 @@ public:
     /// Both formats are per-channel float. Of `run`, the chain takes the block frames.
     void SetFormats(const EfxFormat& in, const EfxFormat& out, const LumoTestRunFormat& run);
 
-    /// Stops at the first refusal, and returns it.
+    /// Stops at the first refusal, and returns it. What the modules design here is computed in the mode
+    /// of the blocks that use it.
     HRESULT LockChain();
     void UnlockChain();
 
     /// The frames of each block; 0 while the chain is not locked.
     uint32_t lockedFrames() const { return lockedFrames_; }
 
-    /// From the record's inputs to its outputs.
+    /// From the record's inputs to its outputs, in the floating-point mode of a container's processing call,
+    /// which the thread then gets back.
     HRESULT ProcessBlock(const band_table& record);
 
     LumoTest& workspace() { return *workspace_; }

@@ -143,8 +143,10 @@ private:
         splitRecord_ = recordOf(inputs_, inputs_);
         testRecord_ = recordOf(inputs_, outputs_);
         combineRecord_ = recordOf(outputs_, outputs_);
-        if (upperBands != 0)
+        if (upperBands != 0) {
+            const ScopedFpuMode designMode;
             initBands();
+        }
         return WaveError::None;
     }
 
@@ -210,17 +212,19 @@ private:
         return status;
     }
 
-    /// The band split and combine as well as the modules compute as they would in a container.
+    /// The band split and combine, like the modules, compute in the mode that they would in a container.
     WaveError runChain() {
-        const ScopedFpuMode asInAContainer;
         if (format_.upperBands != 0) {
+            const ScopedFpuMode asInAContainer;
             band_split_process(split_, splitRecord_);
             band_split_delay_process(delay_, splitRecord_);
         }
         if (FAILED(test_.ProcessBlock(testRecord_)))
             return WaveError::InvalidParameter;
-        if (format_.upperBands != 0)
+        if (format_.upperBands != 0) {
+            const ScopedFpuMode asInAContainer;
             band_combine_process(combine_, combineRecord_);
+        }
         return WaveError::None;
     }
 

@@ -91,18 +91,21 @@ TEST(MicBeamPlus, ScalesItsRunsWithTheHop) {
 }
 
 TEST(MicBeamPlus, KeepsNoDenormalsOfAMicrophoneThatFallsSilent) {
-    const ScopedFpuMode asInAContainer;
     Listener listener;
     listener.hearDelay(1, 1);
     Signal re(kBins, 1), im(kBins), silence(kBins);
     const ChannelSet real{re.data(), silence.data()}, imaginary{im.data(), silence.data()};
     Audio out(4, Signal(kBins));
-    for (int hop = 0; hop < 200; ++hop) {
-        micbeam_plus_process(listener.state, {.in = real,
-                                              .inAux = imaginary,
-                                              .out = {out[0].data(), out[1].data()},
-                                              .outAux = {out[2].data(), out[3].data()}});
+    {
+        const ScopedFpuMode asInAContainer;
+        for (int hop = 0; hop < 200; ++hop) {
+            micbeam_plus_process(listener.state, {.in = real,
+                                                  .inAux = imaginary,
+                                                  .out = {out[0].data(), out[1].data()},
+                                                  .outAux = {out[2].data(), out[3].data()}});
+        }
     }
+    // Classified in the thread's own mode: in the processing mode a denormal reads as zero.
     const MicBeamPlusScene& scene = listener.state.scene;
     for (const MicBeamBins& bins : {scene.power1, scene.crossRe, scene.crossIm})
         EXPECT_EQ(std::ranges::count(bins, FP_SUBNORMAL, [](float x) { return std::fpclassify(x); }), 0);

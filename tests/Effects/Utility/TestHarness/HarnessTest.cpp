@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Container/Chain/EffectFactory.h"
 #include "DSP/Primitives/ChannelLayout.h"
 #include "Effects/Utility/TestHarness/ChannelMap.h"
@@ -33,11 +35,20 @@ class Harness : public testing::Test {
 protected:
     template <class Test = TDEfxModTest>
     WaveError run(const Job& job, const char* parameterPath = "changes.txt") {
+        here.write("changes.txt", job.parameters);
+        Test test;
+        lock(test, job);
+        const WaveError status = test.workspace().ProcessWaveFile("in.wav", "out.wav", parameterPath, test,
+                                                                  job.format, job.blocks, job.flags);
+        test.UnlockChain();
+        return status;
+    }
+
+    /// As a driver readies a test, at 48 kHz.
+    static void lock(EfxModTest& test, const Job& job) {
         const auto formatOf = [](uint32_t id) {
             return EfxFormat{48000, static_cast<uint32_t>(LayoutChannelCount(id)), LayoutIdToChannelMask(id)};
         };
-        here.write("changes.txt", job.parameters);
-        Test test;
         EXPECT_EQ(test.CreatePropertyManager(), S_OK);
         test.LoadParameterTable(kParameters);
         test.setModule(job.module);
@@ -45,10 +56,6 @@ protected:
         test.SetFormats(formatOf(job.format.inLayout), formatOf(job.format.outLayout),
                         {.blockFrames = job.lockedFrames});
         EXPECT_EQ(test.LockChain(), S_OK);
-        const WaveError status = test.workspace().ProcessWaveFile("in.wav", "out.wav", parameterPath, test,
-                                                                  job.format, job.blocks, job.flags);
-        test.UnlockChain();
-        return status;
     }
 
     static ComPtr<IAPOEfxMod> create(ModuleId id) { return CreateEffectModule(id, nullptr); }
@@ -80,13 +87,44 @@ TEST_F(Harness, AFrequencyDomainTestDelaysByOneHop) {
         EXPECT_LT(maxDifference(output[c], delayed(input[c], 512)), 1e-4);
 }
 
-// So that a module sounds here as it does in a container.
-TEST_F(Harness, ProcessesInTheModeOfAProcessingCall) {
+// So that a module sounds here as it does in a container, whether a driver runs a file or its own blocks,
+// and whatever mode the thread was in.
+TEST_F(Harness, LocksAndProcessesInTheModeOfAContainerAndGivesTheThreadItsOwnBack) {
     writeWave("in.wav", input, 48000);
-    const auto probe = makeCom<ModeProbe>();
-    EXPECT_EQ(run({.module = probe}), WaveError::None);
-    EXPECT_EQ(probe->mxcsr, 0x9FC0u) << "masked, nearest, flush-to-zero, denormals-are-zero";
-    EXPECT_EQ(probe->x87, 0x23F) << "masked, nearest, double precision";
+    const auto throughAFile = [&](const ComPtr<ModeProbe>& probe) {
+        EXPECT_EQ(run({.module = probe}), WaveError::None);
+    };
+    const auto blockByBlock = [](const ComPtr<ModeProbe>& probe) {
+        const Job job{.module = probe};
+        TDEfxModTest test;
+        lock(test, job);
+        Audio buffers(2, Signal(job.lockedFrames));
+        band_table record;
+        for (size_t c = 0; c < buffers.size(); ++c)
+            record.input(c) = record.output(c) = buffers[c].data();
+        EXPECT_EQ(test.ProcessBlock(record), S_OK);
+    };
+    for (const auto& [way, drive] :
+         {std::pair<const char*, std::function<void(const ComPtr<ModeProbe>&)>>{"a file", throughAFile},
+          {"ProcessBlock", blockByBlock}}) {
+        SCOPED_TRACE(way);
+        const auto probe = makeCom<ModeProbe>();
+        uint32_t mxcsrAfter = 0;
+        uint16_t x87After = 0;
+        {
+            const ForeignMode foreign;
+            drive(probe);
+            mxcsrAfter = _mm_getcsr() & ~_MM_EXCEPT_MASK;
+            x87After = fpu::x87ControlWord();
+        }
+        for (const auto& [when, mxcsr, x87] : {std::tuple{"at lock", probe->mxcsrAtLock, probe->x87AtLock},
+                                               {"in a block", probe->mxcsr, probe->x87}}) {
+            EXPECT_EQ(mxcsr, 0x9FC0u) << when << ": masked, nearest, flush-to-zero, denormals-are-zero";
+            EXPECT_EQ(x87, 0x23F) << when << ": masked, nearest, double precision";
+        }
+        EXPECT_EQ(mxcsrAfter, ForeignMode::kMxcsr);
+        EXPECT_EQ(x87After, ForeignMode::kX87);
+    }
 }
 
 // The file's samples enter the chain here, so they are taken as the engine's input is.
