@@ -102,11 +102,18 @@ size_t samplesFor(const WAVEFORMATEX& format, size_t frames) {
 }
 
 /// Noise of a block, brought down to subnormal size if the next byte is odd, with a few samples after that
-/// that are not finite or are subnormal. Zeros leave the noise as it is.
+/// that are not finite, huge or subnormal. Zeros leave the noise as it is.
 Signal takeSamples(std::string_view& input, size_t count) {
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    constexpr float kBadSamples[] = {std::numeric_limits<float>::quiet_NaN(), kInfinity, -kInfinity,
-                                     std::numeric_limits<float>::denorm_min(), -1e-40f};
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    constexpr float kBadSamples[] = {std::numeric_limits<float>::quiet_NaN(),
+                                     kInfinity,
+                                     -kInfinity,
+                                     std::numeric_limits<float>::denorm_min(),
+                                     -1e-40f,
+                                     kLargest,
+                                     -kLargest,
+                                     1e30f};
     constexpr double kSubnormalPeak = 1e-40;
     Signal samples = noise(count, take<uint8_t>(input) % 2 == 1 ? kSubnormalPeak : 0.25);
     for (auto bad = take<uint8_t>(input) % 8; bad > 0 && !samples.empty(); --bad) {
