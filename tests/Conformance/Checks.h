@@ -31,6 +31,11 @@ testing::AssertionResult recoversFromBadSamples(const Row& row);
 /// nothing but that it counts as a 0: the output stays finite and within -90 dBFS of the run with a 0 there.
 testing::AssertionResult takesBadSamplesAsZero(const Row& row);
 
+/// One sample at the largest magnitude that a chain takes in, in the first channel of the input, is
+/// forgotten: the output comes back within -60 dBFS of the run without it, and stays there, within 3 s, or 30
+/// s for a row that remembers levels. Records the seconds that it took.
+testing::AssertionResult comesBackAfterTheLargestSample(const Row& row);
+
 /// For a row whose effect works on every speaker: on each layout of four to eight channels that it locks,
 /// every output channel is changed, not just its input delayed.
 testing::AssertionResult reachesEverySpeaker(const Row& row);

@@ -12,6 +12,9 @@ TEST_P(Conformance, ProcessesWithoutAllocating) { EXPECT_TRUE(processesWithoutAl
 TEST_P(Conformance, SurvivesEveryValue) { EXPECT_TRUE(survivesEveryValue(GetParam())); }
 TEST_P(Conformance, RecoversFromBadSamples) { EXPECT_TRUE(recoversFromBadSamples(GetParam())); }
 TEST_P(Conformance, TakesBadSamplesAsZero) { EXPECT_TRUE(takesBadSamplesAsZero(GetParam())); }
+TEST_P(Conformance, ComesBackAfterTheLargestSample) {
+    EXPECT_TRUE(comesBackAfterTheLargestSample(GetParam()));
+}
 TEST_P(Conformance, KeepsEveryChannelInStep) { EXPECT_TRUE(keepsEveryChannelInStep(GetParam())); }
 TEST_P(Conformance, ReachesEverySpeaker) { EXPECT_TRUE(reachesEverySpeaker(GetParam())); }
 TEST_P(Conformance, RespondsAlikeAtEveryRate) { EXPECT_TRUE(respondsAlikeAtEveryRate(GetParam())); }

@@ -13,6 +13,7 @@ Row playbackRow(std::string name, ContainerKind kind) {
             .options = {.kind = kind},
             .speed = 50,
             .switchesOnly = true,
+            .remembersLevels = true,  // its levellers
             .surroundings = addSpeakerTuning};
 }
 
@@ -40,6 +41,7 @@ Row genericCaptureRow() {
             .seconds = 1,
             .speed = 60,
             .switchesOnly = true,
+            .remembersLevels = true,  // its leveller, auto-mute and beam
             .played = played};
 }
 

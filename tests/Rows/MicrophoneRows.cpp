@@ -5,6 +5,12 @@ namespace qvapo::test {
 namespace {
 
 /// One microphone at 48 kHz that hears speech over noise. What an audible one does, it does to every channel.
+/// Its detector holds the loudest of the last eight 0.2 s periods, and its threshold falls by 90% in 2 s.
+Row rememberingLevels(Row row) {
+    row.remembersLevels = true;
+    return row;
+}
+
 Row microphone(std::string name, std::vector<ModuleId> modules, Settings on, double speed = 0,
                Sound sound = Sound::Audible) {
     return {.name = std::move(name),
@@ -29,8 +35,8 @@ const Rows rows([] {
         microphone("NoiseReduction", inSection(EFXNODE_ORIM_NOISEREDUCTION), noiseReduction, 500),
         microphone("TdNoiseReduction", {EFXNODE_ORIM_TDNOISEREDUCTION}, tdNoiseReduction, 500),
         microphone("TdNoiseReductionGated", {EFXNODE_ORIM_TDNOISEREDUCTION_MS}, tdNoiseReduction, 500),
-        microphone("AutoMute", inSection(EFXNODE_VAD_AUTO_MUTE), autoMute, 700),
-        microphone("AutoMuteStatus", inSection(EFXNODE_VAD_AUTO_MUTE_STATUS), autoMute),
+        rememberingLevels(microphone("AutoMute", inSection(EFXNODE_VAD_AUTO_MUTE), autoMute, 700)),
+        rememberingLevels(microphone("AutoMuteStatus", inSection(EFXNODE_VAD_AUTO_MUTE_STATUS), autoMute)),
         microphone("KeyClick", {EFXNODE_ORIM_KEYCLICK_NS}, {{kKeyClickEnableKey, true}}, 1000),
         {.name = "MicConditioning",
          .modules = {EFXNODE_ORIM_MIC_SIGNAL_CONDITION},

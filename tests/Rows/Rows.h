@@ -106,6 +106,11 @@ struct Row {
     /// that sound, so the switch-on check lets a run differ from a silent one by it as well.
     bool soundsInSilence = false;
 
+    /// For a row whose levellers, gates, detectors or trackers remember a level for longer than the 3 s in
+    /// which other rows forget a single sample at the largest magnitude that a chain takes in. Such a row
+    /// has 30 s to come back from it.
+    bool remembersLevels = false;
+
     /// What the loudspeakers play to the row's echo cancellers, if it has any. Checks that stop the signal
     /// stop this too, since an echo path that a canceller has learned is meant to outlast a switch.
     std::shared_ptr<Recording> played;

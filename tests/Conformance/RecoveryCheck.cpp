@@ -1,0 +1,89 @@
+// One sample at the largest magnitude that a chain takes in is a click that the stream has to forget. Most
+// effects forget it within their filters' and look-aheads' lengths; one that remembers levels, such as a
+// leveller or a gate, forgets it as its level memory lets go.
+
+#include <cmath>
+#include <cstdio>
+#include <iomanip>
+#include <sstream>
+
+#include "Conformance/Checks.h"
+#include "DSP/Primitives/Kernels.h"
+
+namespace qvapo::test {
+namespace {
+
+using testing::AssertionFailure;
+using testing::AssertionResult;
+using testing::AssertionSuccess;
+
+constexpr double kClickAtSeconds = 1.0;
+
+/// How long any row may take to come back, and one that remembers levels.
+constexpr double kForgetsSeconds = 3.0;
+constexpr double kForgetsLevelsSeconds = 30.0;
+
+/// After the allowance, the run goes on this long, so that a row that comes back only at its end, or comes
+/// back and strays again, shows.
+constexpr double kStaysSeconds = 1.0;
+
+/// Back means that from then on no output sample is further than this from the run without the click. It
+/// is read per sample, against full scale, and not as the level of the difference over a window: what is
+/// left of a click is most often a click, which a window would dilute by its length (27 dB at 10 ms and
+/// 48 kHz), while on a noise-like difference the peak reads about 10 dB above its level and so errs on
+/// the strict side.
+constexpr double kBackWithinDb = -60;
+
+/// The row's interleaved output with the first sample of its first channel at 1 s replaced by `click`,
+/// or as it is.
+Signal playWith(const Row& row, Audio input, std::optional<float> click) {
+    RowChain chain(row);
+    if (click)
+        input[0].at(static_cast<size_t>(kClickAtSeconds * row.formats.input.sampleRate)) = *click;
+    return interleave(chain->process(input));
+}
+
+/// The seconds from the click until `heard` stays within `tolerance` of `clean`; 0 if it never strays.
+double secondsToComeBack(const Row& row, const Signal& heard, const Signal& clean, double tolerance) {
+    size_t strayedUntil = 0;  // one past the last sample that strays
+    for (size_t i = 0; i < heard.size(); ++i)
+        if (!(std::abs(double{heard[i]} - clean[i]) <= tolerance))  // NaN strays too
+            strayedUntil = i + 1;
+    if (strayedUntil == 0)
+        return 0.0;
+    const size_t frames = (strayedUntil + row.formats.output.channels - 1) / row.formats.output.channels;
+    return static_cast<double>(frames) / row.formats.output.sampleRate - kClickAtSeconds;
+}
+
+}  // namespace
+
+AssertionResult comesBackAfterTheLargestSample(const Row& row) {
+    if (row.formats.input.encoding != engine::Encoding::Float32)
+        return AssertionSuccess();  // a bit stream has no samples to raise
+    const double allowed = row.remembersLevels ? kForgetsLevelsSeconds : kForgetsSeconds;
+    const Audio input = row.input(kClickAtSeconds + allowed + kStaysSeconds);
+    const Signal clean = playWith(row, input, std::nullopt);
+    const Signal heard = playWith(row, input, kLargestSample);
+    if (heard.size() != clean.size())
+        return AssertionFailure() << "the two runs differ in length";
+    const bool encoded = row.formats.output.encoding != engine::Encoding::Float32;
+    const double tolerance = encoded ? 0.0 : fromDb(kBackWithinDb);  // a bit stream has to be the same
+    const double seconds = secondsToComeBack(row, heard, clean, tolerance);
+
+    // For the table of how long each row takes.
+    std::ostringstream text;
+    text << seconds;
+    testing::Test::RecordProperty("seconds_to_come_back", text.str());
+    std::printf("seconds to come back: %s %.3f\n", row.name.c_str(), seconds);
+
+    if (seconds > allowed)
+        return AssertionFailure() << std::setprecision(3) << "away from the run without it until " << seconds
+                                  << " s after a sample of " << kLargestSample << ", of a run that ends "
+                                  << allowed + kStaysSeconds << " s after it; a row "
+                                  << (row.remembersLevels ? "that remembers levels"
+                                                          : "that remembers no level")
+                                  << " has " << allowed << " s";
+    return AssertionSuccess();
+}
+
+}  // namespace qvapo::test
