@@ -1,6 +1,7 @@
 // One sample at the largest magnitude that a chain takes in is a click that the stream has to forget. Most
 // effects forget it within their filters' and look-aheads' lengths; one that remembers levels, such as a
-// leveller or a gate, forgets it as its level memory lets go.
+// leveller or a gate, forgets it as its level memory lets go. A leveller that holds its gain through steady
+// sound, or a phase vocoder, never forgets it, and is held to what it leaves: a cut, or the short-time level.
 
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "Conformance/Checks.h"
 #include "DSP/Primitives/Kernels.h"
+#include "Support/Meters.h"
 
 namespace qvapo::test {
 namespace {
@@ -55,6 +57,69 @@ double secondsToComeBack(const Row& row, const Signal& heard, const Signal& clea
     return static_cast<double>(frames) / row.formats.output.sampleRate - kClickAtSeconds;
 }
 
+/// What comes back is compared over the last part of the run.
+constexpr double kLastSeconds = 1.0;
+
+/// The held gain is read against the run without the click over the last second. The other levellers of
+/// a chain are still following that cut there with their own time constants, so the rest is only this
+/// far below the run's peak.
+constexpr double kHeldGainRestDb = -26;
+constexpr double kHeldGainLeastCutDb = 0.1;
+
+/// The short-time level of a phase vocoder's output, in windows of this length where the run without the
+/// click is above the floor, comes back within the tolerance.
+constexpr double kLevelWindowSeconds = 0.05;
+constexpr double kLevelFloorDb = -40;
+constexpr double kLevelToleranceDb = 1;
+
+Audio lastSeconds(const Row& row, const Signal& interleaved, double seconds) {
+    const Audio audio = deinterleave(interleaved, row.formats.output.channels);
+    const size_t frames = static_cast<size_t>(seconds * row.formats.output.sampleRate);
+    Audio last;
+    for (const Signal& channel : audio)
+        last.push_back(slice(channel, channel.size() - frames, frames));
+    return last;
+}
+
+AssertionResult holdsOnlyAGain(const Row& row, const Signal& heard, const Signal& clean) {
+    const Audio h = lastSeconds(row, heard, kLastSeconds);
+    const Audio c = lastSeconds(row, clean, kLastSeconds);
+    for (size_t k = 0; k < h.size(); ++k) {
+        double across = 0, power = 0;
+        for (size_t i = 0; i < h[k].size(); ++i) {
+            across += double{h[k][i]} * c[k][i];
+            power += double{c[k][i]} * c[k][i];
+        }
+        const double gain = power > 0 ? across / power : 1.0;
+        double rest = 0;
+        for (size_t i = 0; i < h[k].size(); ++i)
+            rest = std::max(rest, std::abs(h[k][i] - gain * c[k][i]));
+        if (!(toDb(gain) <= kHeldGainLeastCutDb) || !(toDb(rest / peak(c[k])) <= kHeldGainRestDb))
+            return AssertionFailure()
+                   << "channel " << k << " holds no plain cut: " << toDb(gain) << " dB, and the rest is "
+                   << toDb(rest / peak(c[k])) << " dB against the peak of the run without the click";
+    }
+    return AssertionSuccess();
+}
+
+AssertionResult levelComesBack(const Row& row, const Signal& heard, const Signal& clean) {
+    const Audio h = lastSeconds(row, heard, kLastSeconds);
+    const Audio c = lastSeconds(row, clean, kLastSeconds);
+    const size_t window = static_cast<size_t>(kLevelWindowSeconds * row.formats.output.sampleRate);
+    for (size_t k = 0; k < h.size(); ++k) {
+        for (size_t i = 0; i + window <= h[k].size(); i += window) {
+            const double expected = rmsDb(slice(c[k], i, window));
+            const double level = rmsDb(slice(h[k], i, window));
+            if (expected > kLevelFloorDb && !(std::abs(level - expected) <= kLevelToleranceDb))
+                return AssertionFailure()
+                       << "channel " << k << " is at " << level << " dBFS, not " << expected << ", "
+                       << kLastSeconds - static_cast<double>(i) / row.formats.output.sampleRate
+                       << " s before the end";
+        }
+    }
+    return AssertionSuccess();
+}
+
 }  // namespace
 
 AssertionResult comesBackAfterTheLargestSample(const Row& row) {
@@ -76,6 +141,11 @@ AssertionResult comesBackAfterTheLargestSample(const Row& row) {
     testing::Test::RecordProperty("seconds_to_come_back", text.str());
     std::printf("seconds to come back: %s %.3f\n", row.name.c_str(), seconds);
 
+    switch (row.keeps) {
+        case Row::Keeps::Gain: return holdsOnlyAGain(row, heard, clean);
+        case Row::Keeps::Phase: return levelComesBack(row, heard, clean);
+        case Row::Keeps::Nothing: break;
+    }
     if (seconds > allowed)
         return AssertionFailure() << std::setprecision(3) << "away from the run without it until " << seconds
                                   << " s after a sample of " << kLargestSample << ", of a run that ends "

@@ -13,7 +13,8 @@ Row playbackRow(std::string name, ContainerKind kind) {
             .options = {.kind = kind},
             .speed = 50,
             .switchesOnly = true,
-            .remembersLevels = true,  // its levellers
+            .remembersLevels = true,    // its levellers
+            .keeps = Row::Keeps::Gain,  // the volume leveller's, in 3-D surround
             .surroundings = addSpeakerTuning};
 }
 

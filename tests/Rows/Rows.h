@@ -111,6 +111,19 @@ struct Row {
     /// has 30 s to come back from it.
     bool remembersLevels = false;
 
+    /// What a row keeps for good of that sample, by design, so that its output never comes back to the run
+    /// without it. The check then holds it to what does come back.
+    enum class Keeps {
+        Nothing,
+        /// A leveller's gain, which moves only on the onsets of sound: through steady sound it holds the
+        /// cut that the sample gave it. The output comes back to the run without it times one gain in each
+        /// channel, a cut.
+        Gain,
+        /// The phases of a phase vocoder's bins and its pitch marks: the short-time level comes back.
+        Phase,
+    };
+    Keeps keeps = Keeps::Nothing;
+
     /// What the loudspeakers play to the row's echo cancellers, if it has any. Checks that stop the signal
     /// stop this too, since an echo path that a canceller has learned is meant to outlast a switch.
     std::shared_ptr<Recording> played;
