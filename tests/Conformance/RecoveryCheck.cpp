@@ -2,10 +2,14 @@
 // effects forget it within their filters' and look-aheads' lengths; one that remembers levels, such as a
 // leveller or a gate, forgets it as its level memory lets go. A leveller that holds its gain through steady
 // sound, or a phase vocoder, never forgets it, and is held to what it leaves: a cut, or the short-time level.
+// An echo canceller may learn an echo path from it, which it keeps for as long as the microphone hears no
+// echo to unlearn it against; once the loudspeakers fall silent that path echoes nothing, and the row is
+// held to forgetting the rest.
 
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 
 #include "Conformance/Checks.h"
@@ -120,6 +124,24 @@ AssertionResult levelComesBack(const Row& row, const Signal& heard, const Signal
     return AssertionSuccess();
 }
 
+/// For a row that keeps the echo path that its canceller learnt from the click, the loudspeakers fall
+/// silent this long after it, in both runs.
+constexpr double kLoudspeakersStopAfterSeconds = 0.5;
+
+/// The loudspeakers of a row's cancellers silent from a moment of the stream on, while it lives.
+class LoudspeakersStop {
+public:
+    LoudspeakersStop(const Row& row, double seconds) : recording_(*row.played) {
+        recording_.silentFrom = seconds;
+    }
+    ~LoudspeakersStop() { recording_.silentFrom.reset(); }  // the row is shared with the other checks
+    LoudspeakersStop(const LoudspeakersStop&) = delete;
+    LoudspeakersStop& operator=(const LoudspeakersStop&) = delete;
+
+private:
+    Recording& recording_;
+};
+
 }  // namespace
 
 AssertionResult comesBackAfterTheLargestSample(const Row& row) {
@@ -127,6 +149,12 @@ AssertionResult comesBackAfterTheLargestSample(const Row& row) {
         return AssertionSuccess();  // a bit stream has no samples to raise
     const double allowed = row.remembersLevels ? kForgetsLevelsSeconds : kForgetsSeconds;
     const Audio input = row.input(kClickAtSeconds + allowed + kStaysSeconds);
+    std::optional<LoudspeakersStop> stop;
+    if (row.keeps == Row::Keeps::EchoPath) {
+        if (!row.played)
+            return AssertionFailure() << "a row that keeps an echo path has no loudspeakers to silence";
+        stop.emplace(row, kClickAtSeconds + kLoudspeakersStopAfterSeconds);
+    }
     const Signal clean = playWith(row, input, std::nullopt);
     const Signal heard = playWith(row, input, kLargestSample);
     if (heard.size() != clean.size())
@@ -144,6 +172,7 @@ AssertionResult comesBackAfterTheLargestSample(const Row& row) {
     switch (row.keeps) {
         case Row::Keeps::Gain: return holdsOnlyAGain(row, heard, clean);
         case Row::Keeps::Phase: return levelComesBack(row, heard, clean);
+        case Row::Keeps::EchoPath:  // with nothing played, what the path learnt echoes nothing
         case Row::Keeps::Nothing: break;
     }
     if (seconds > allowed)

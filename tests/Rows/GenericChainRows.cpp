@@ -42,7 +42,8 @@ Row genericCaptureRow() {
             .seconds = 1,
             .speed = 60,
             .switchesOnly = true,
-            .remembersLevels = true,  // its leveller, auto-mute and beam
+            .remembersLevels = true,        // its leveller, auto-mute and beam
+            .keeps = Row::Keeps::EchoPath,  // its microphone hears nothing of what is played
             .played = played};
 }
 

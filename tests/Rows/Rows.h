@@ -121,6 +121,10 @@ struct Row {
         Gain,
         /// The phases of a phase vocoder's bins and its pitch marks: the short-time level comes back.
         Phase,
+        /// The echo path that a canceller learnt from the sample: its filter is unlearnt only while the
+        /// microphone hears the loudspeakers, so one that hears none of them keeps it, and echoes what they
+        /// play through it. With the loudspeakers silent from soon after the sample, the output comes back.
+        EchoPath,
     };
     Keeps keeps = Keeps::Nothing;
 
