@@ -33,6 +33,13 @@ testing::AssertionResult recoversFromBadSamples(const Row& row);
 /// run with the 0 or the bound there.
 testing::AssertionResult takesBadSamplesAsZeroOrTheBound(const Row& row);
 
+/// One sample at the largest magnitude that a chain takes in, in the first channel of the input, is
+/// forgotten: the output comes back within -60 dBFS of the run without it, and stays there, within 3 s, or 30
+/// s for a row that remembers levels. A row that keeps a gain or phases for good comes back to what they
+/// leave: the run without it times a cut, or its short-time level; one that keeps a learnt echo path comes
+/// back once its loudspeakers fall silent. Records the seconds that it took.
+testing::AssertionResult comesBackAfterTheLargestSample(const Row& row);
+
 /// For a row whose effect works on every speaker: on each layout of four to eight channels that it locks,
 /// every output channel is changed, not just its input delayed.
 testing::AssertionResult reachesEverySpeaker(const Row& row);

@@ -20,7 +20,8 @@ const Rows rows([] {
          .on = on,
          .formats = stereo(16000),
          .stimulus = speechStimulus,
-         .speed = 500},
+         .speed = 500,
+         .remembersLevels = true},  // its tracks of the talker's direction and level
         {.name = "VoiceRateAndBack",
          .modules = {EFXMOD_ASRC_IN, EFXMOD_FIXED_SR_16K, EFXMOD_ASRC_OUT, EFXMOD_SILENCE_ON_FAILURE},
          .on = on,

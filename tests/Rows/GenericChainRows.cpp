@@ -13,6 +13,8 @@ Row playbackRow(std::string name, ContainerKind kind) {
             .options = {.kind = kind},
             .speed = 50,
             .switchesOnly = true,
+            .remembersLevels = true,    // its levellers
+            .keeps = Row::Keeps::Gain,  // the volume leveller's, in 3-D surround
             .surroundings = addSpeakerTuning};
 }
 
@@ -40,6 +42,8 @@ Row genericCaptureRow() {
             .seconds = 1,
             .speed = 60,
             .switchesOnly = true,
+            .remembersLevels = true,        // its leveller, auto-mute and beam
+            .keeps = Row::Keeps::EchoPath,  // its microphone hears nothing of what is played
             .played = played};
 }
 

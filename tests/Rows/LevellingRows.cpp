@@ -38,21 +38,24 @@ const Rows rows([] {
         {.name = "AgcLeveller",
          .modules = {EFXNODE_DUNOR},
          .on = {{QVPKEY_Dunor_Enable, true}},
-         .speed = 800},
+         .speed = 800,
+         .remembersLevels = true},  // its gain releases by 20 dB in 8 s
         {.name = "FirmLeveller",
          .modules = {EFXNODE_ORIM_DUNOR},
          .on = levelling,
          .stimulus = burstStimulus,
          .speakers = Speakers::Every,
          .seconds = 1.2,
-         .speed = 800},
+         .speed = 800,
+         .remembersLevels = true},  // its slow tracker rises and falls by 90% in 16 s
         {.name = "GentleLeveller",
          .modules = {EFXNODE_ORIM_DUNOR_PB},
          .on = levelling,
          .stimulus = burstStimulus,
          .speakers = Speakers::Every,
          .seconds = 1.2,
-         .speed = 800},
+         .speed = 800,
+         .remembersLevels = true},  // its slow tracker rises and falls by 90% in 16 s
     };
 });
 

@@ -4,6 +4,13 @@
 namespace qvapo::test {
 namespace {
 
+/// For the auto-mute, whose detector holds the loudest of the last eight 0.2 s periods, and whose threshold
+/// falls by 90% in 2 s.
+Row rememberingLevels(Row row) {
+    row.remembersLevels = true;
+    return row;
+}
+
 /// One microphone at 48 kHz that hears speech over noise. What an audible one does, it does to every channel.
 Row microphone(std::string name, std::vector<ModuleId> modules, Settings on, double speed = 0,
                Sound sound = Sound::Audible) {
@@ -29,8 +36,8 @@ const Rows rows([] {
         microphone("NoiseReduction", inSection(EFXNODE_ORIM_NOISEREDUCTION), noiseReduction, 500),
         microphone("TdNoiseReduction", {EFXNODE_ORIM_TDNOISEREDUCTION}, tdNoiseReduction, 500),
         microphone("TdNoiseReductionGated", {EFXNODE_ORIM_TDNOISEREDUCTION_MS}, tdNoiseReduction, 500),
-        microphone("AutoMute", inSection(EFXNODE_VAD_AUTO_MUTE), autoMute, 700),
-        microphone("AutoMuteStatus", inSection(EFXNODE_VAD_AUTO_MUTE_STATUS), autoMute),
+        rememberingLevels(microphone("AutoMute", inSection(EFXNODE_VAD_AUTO_MUTE), autoMute, 700)),
+        rememberingLevels(microphone("AutoMuteStatus", inSection(EFXNODE_VAD_AUTO_MUTE_STATUS), autoMute)),
         microphone("KeyClick", {EFXNODE_ORIM_KEYCLICK_NS}, {{kKeyClickEnableKey, true}}, 1000),
         {.name = "MicConditioning",
          .modules = {EFXNODE_ORIM_MIC_SIGNAL_CONDITION},

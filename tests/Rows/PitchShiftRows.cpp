@@ -10,7 +10,8 @@ const Rows rows([] {
          .modules = {EFXMOD_BUFFERED_PITCHSHIFT},
          .on = {{kVoiceEnableKey, true}, {kVoicePitchFactorKey, 1.5f}},
          .stimulus = speechStimulus,
-         .speed = 60},
+         .speed = 60,
+         .keeps = Row::Keeps::Phase},
     };
 });
 

@@ -108,6 +108,28 @@ struct Row {
     /// that sound, so the switch-on check lets a run differ from a silent one by it as well.
     bool soundsInSilence = false;
 
+    /// For a row whose levellers, gates, detectors or trackers remember a level for longer than the 3 s in
+    /// which other rows forget a single sample at the largest magnitude that a chain takes in. Such a row
+    /// has 30 s to come back from it.
+    bool remembersLevels = false;
+
+    /// What a row keeps for good of that sample, by design, so that its output never comes back to the run
+    /// without it. The check then holds it to what does come back.
+    enum class Keeps {
+        Nothing,
+        /// A leveller's gain, which moves only on the onsets of sound: through steady sound it holds the
+        /// cut that the sample gave it. The output comes back to the run without it times one gain in each
+        /// channel, a cut.
+        Gain,
+        /// The phases of a phase vocoder's bins and its pitch marks: the short-time level comes back.
+        Phase,
+        /// The echo path that a canceller learnt from the sample: its filter is unlearnt only while the
+        /// microphone hears the loudspeakers, so one that hears none of them keeps it, and echoes what they
+        /// play through it. With the loudspeakers silent from soon after the sample, the output comes back.
+        EchoPath,
+    };
+    Keeps keeps = Keeps::Nothing;
+
     /// What the loudspeakers play to the row's echo cancellers, if it has any. Checks that stop the signal
     /// stop this too, since an echo path that a canceller has learned is meant to outlast a switch.
     std::shared_ptr<Recording> played;

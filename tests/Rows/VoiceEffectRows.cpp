@@ -24,7 +24,8 @@ const Rows rows([] {
          .on = {{kVoiceEnableKey, true}, {kVoicePitchFactorKey, 1.5f}},
          .stimulus = speechStimulus,
          .speakers = Speakers::Every,
-         .speed = 100},
+         .speed = 100,
+         .remembersLevels = true},  // its average pitch, and the level gate that stops it moving
         {.name = "VocalSuppressor",
          .modules = {EFXNODE_ORIM_VOCAL_SUPPRESSOR},
          .on = {{kVocalSuppressorEnableKey, true}},

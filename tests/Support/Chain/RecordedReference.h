@@ -4,6 +4,7 @@
 // it on.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,7 @@ struct Recording {
     Audio audio;
     bool available = true;
     bool silent = false;  ///< the loudspeakers play silence meanwhile, and the recording goes on unheard
+    std::optional<double> silentFrom;  ///< or from this long after the stream started on
     size_t flushes = 0;
     uint32_t longestRead = 0;
     uint32_t readOffsetMs = 0;
@@ -93,15 +95,20 @@ private:
     void play(std::span<float* const> channels, size_t frames) {
         const Recording& recording = *recording_;
         const size_t repeats = queue_ ? kQueueSpeed : 1;
+        const auto frameAt = [&](double seconds) {
+            return static_cast<size_t>(seconds * recording.rate * repeats);
+        };
+        const size_t heardUntil = recording.silent       ? 0
+                                  : recording.silentFrom ? frameAt(*recording.silentFrom)
+                                                         : SIZE_MAX;
         for (size_t c = 0; c < channels.size(); ++c) {
             const Signal& samples = recording.audio[c % recording.audio.size()];
             for (size_t i = 0; i < frames; ++i)
                 channels[c][i] =
-                    recording.silent ? 0.0f : samples[(position_ + i) / repeats % samples.size()];
+                    position_ + i < heardUntil ? samples[(position_ + i) / repeats % samples.size()] : 0.0f;
         }
         if (recording.spoilt) {
-            const auto spoiltAt =
-                static_cast<size_t>(recording.spoilt->seconds * recording.rate * (queue_ ? kQueueSpeed : 1));
+            const size_t spoiltAt = frameAt(recording.spoilt->seconds);
             if (!channels.empty() && spoiltAt >= position_ && spoiltAt < position_ + frames)
                 channels[0][spoiltAt - position_] = recording.spoilt->value;
         }
