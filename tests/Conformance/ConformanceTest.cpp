@@ -11,14 +11,11 @@ TEST_P(Conformance, RelockSoundsLikeTheFirstLock) { EXPECT_TRUE(relockSoundsLike
 TEST_P(Conformance, ProcessesWithoutAllocating) { EXPECT_TRUE(processesWithoutAllocating(GetParam())); }
 TEST_P(Conformance, SurvivesEveryValue) { EXPECT_TRUE(survivesEveryValue(GetParam())); }
 TEST_P(Conformance, RecoversFromBadSamples) { EXPECT_TRUE(recoversFromBadSamples(GetParam())); }
-<<<<<<< HEAD
 TEST_P(Conformance, TakesBadSamplesAsZeroOrTheBound) {
     EXPECT_TRUE(takesBadSamplesAsZeroOrTheBound(GetParam()));
-=======
-TEST_P(Conformance, TakesBadSamplesAsZero) { EXPECT_TRUE(takesBadSamplesAsZero(GetParam())); }
+}
 TEST_P(Conformance, ComesBackAfterTheLargestSample) {
     EXPECT_TRUE(comesBackAfterTheLargestSample(GetParam()));
->>>>>>> capture-recovery
 }
 TEST_P(Conformance, KeepsEveryChannelInStep) { EXPECT_TRUE(keepsEveryChannelInStep(GetParam())); }
 TEST_P(Conformance, ReachesEverySpeaker) { EXPECT_TRUE(reachesEverySpeaker(GetParam())); }
