@@ -54,6 +54,20 @@ std::vector<double> duckingAfterClicks(const Audio& output, const Audio& input, 
     return changeDb;
 }
 
+/// The level in each tenth of a second of every output channel against the first input's, over the whole
+/// run: the pace at which an effect learns or settles.
+std::vector<double> tenthLevels(const Audio& output, const Audio& input, double rate) {
+    const auto window = static_cast<size_t>(rate / 10);
+    std::vector<double> changeDb;
+    for (const Signal& channel : output) {
+        for (size_t at = 0; at + window <= channel.size(); at += window)
+            changeDb.push_back(std::max(bandLevelDb(slice(channel, at, window), 20, kTopHz, rate) -
+                                            bandLevelDb(slice(input[0], at, window), 20, kTopHz, rate),
+                                        -80.0));
+    }
+    return changeDb;
+}
+
 /// Levels in dB of a second of a signal, one for each part of its spectrum.
 using Levels = std::function<std::vector<double>(Samples x, double rate)>;
 
@@ -94,7 +108,7 @@ Measure toneLevelsUpTo(double topHz) {
 
 TEST(BaseRate, ASectionAtARateWithoutTablesActsAsAWholeStreamAtTheRateOfItsPlanes) {
     struct Case {
-        ModuleId module;
+        std::vector<ModuleId> modules;
         uint32_t rate, planeRate, mask;
         Settings settings;
         Stimulus stimulus;
@@ -115,37 +129,53 @@ TEST(BaseRate, ASectionAtARateWithoutTablesActsAsAWholeStreamAtTheRateOfItsPlane
     const Stimulus leftNoise = [](double, size_t frames, double noiseGain) {
         return Audio{gaussianNoise(frames, 0.1 * noiseGain), Signal(frames)};
     };
+    const Stimulus monoTones = [](double rate, size_t frames, double) {
+        return Audio{scaled(toneSum(thirdOctaveHz(kTopHz), rate, frames), 0.02)};
+    };
     const Settings keyClick{{kKeyClickEnableKey, true}};
     const Settings formant{{kVoiceEnableKey, true}, {kVoiceFormant1Key, 700.0f}};
+    const Settings conditioning{{kMicConditionEnableKey, true}};
+    const Settings tdReduction{{QVPKEY_ORIM_TDNoiseReduction_Enable, true}};
+    const Settings reduction{{kNoiseReductionEnableKey, true}};
+    const std::vector<ModuleId> reducedSpectra{EFXMOD_STFT, EFXNODE_ORIM_NOISEREDUCTION, EFXMOD_ISTFT};
+    const Measure octaves = octaveLevelsUpTo(kTopHz), tones = toneLevelsUpTo(kTopHz);
     const std::vector<Case> cases{
         // The ducking recovers over a time that the core counts in samples.
-        {EFXNODE_ORIM_KEYCLICK_NS, 100000, 50000, kMaskMono, keyClick, typing, duckingAfterClicks},
+        {{EFXNODE_ORIM_KEYCLICK_NS}, 100000, 50000, kMaskMono, keyClick, typing, duckingAfterClicks},
         // The first formant of a vowel moves from 400 to 700 Hz, which the core finds in its bins.
-        {EFXNODE_PITCHSHIFT, 100000, 50000, kMaskMono, formant, vowelOn400, octaveLevelsUpTo(2816)},
-        // 3-D surround works up to 48 kHz: it crosses sound from left to right at 45 kHz, and passes a 50 kHz
-        // stream on.
-        {EFXNODE_ORIM_TAVON3D, 90000, 45000, kMaskStereo, surround, leftNoise, octaveLevelsUpTo(kTopHz)},
-        {EFXNODE_ORIM_OSTRA_TAVON3D, 100000, 50000, kMaskStereo, surround, leftNoise,
-         octaveLevelsUpTo(kTopHz)},
+        {{EFXNODE_PITCHSHIFT}, 100000, 50000, kMaskMono, formant, vowelOn400, octaveLevelsUpTo(2816)},
+        // 3-D surround works up to 48 kHz: on speakers at 45 kHz it settles over the first two seconds at a
+        // pace that its engine counts in samples, and it passes a 50 kHz stream on.
+        {{EFXNODE_ORIM_TAVON3D}, 90000, 45000, kMaskStereo, surround, leftLeaningTones, tenthLevels, 0.1},
+        {{EFXNODE_ORIM_OSTRA_TAVON3D}, 100000, 50000, kMaskStereo, surround, leftNoise, octaves},
         // Over headphones it spreads the ambience it finds to both ears through delays and all-passes that it
         // counts in samples, so that these set the level of each tone of a sum that leans to the left.
-        {EFXNODE_ORIM_TAVON3D, 90000, 45000, kMaskStereo, overHeadphones, leftLeaningTones,
-         toneLevelsUpTo(kTopHz), 0.1},
+        {{EFXNODE_ORIM_TAVON3D}, 90000, 45000, kMaskStereo, overHeadphones, leftLeaningTones, tones, 0.1},
+        // Mic conditioning designs its 65 Hz high-pass for the rate that it is given.
+        {{EFXNODE_ORIM_MIC_SIGNAL_CONDITION}, 100000, 50000, kMaskMono, conditioning, monoTones, tones, 0.1},
+        // Both noise reductions take steady tones for noise within a second, over times that they count in
+        // hops, in bands that they lay out in bins.
+        {{EFXNODE_ORIM_TDNOISEREDUCTION}, 100000, 50000, kMaskMono, tdReduction, monoTones, tenthLevels, 0.1},
+        {reducedSpectra, 100000, 50000, kMaskMono, reduction, monoTones, tenthLevels, 0.1},
     };
-    const ChainOptions options{.kind = ContainerKind::SFX};
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        SCOPED_TRACE(testing::Message()
-                     << "case " << i << ": module " << c.module << " at " << c.rate << " Hz");
+        SCOPED_TRACE(testing::Message() << "case " << i << ": module " << c.modules[c.modules.size() / 2]
+                                        << " at " << c.rate << " Hz");
+        // Calls of 512 frames of the planes are whole blocks of every module, so that the container buffers
+        // nothing and a section frames its planes as a whole stream does.
         const auto measured = [&](const std::vector<ModuleId>& modules, uint32_t rate) {
+            const ChainOptions options{.kind = ContainerKind::SFX, .callFrames = 512 * rate / c.planeRate};
             Chain chain(modules, layout(c.mask, rate), c.settings, options);
             const Audio input = c.stimulus(rate, static_cast<size_t>(kSeconds * rate),
                                            std::sqrt(static_cast<double>(rate) / c.planeRate));
             return c.measure(chain.processAligned(input), input, rate);
         };
-        EXPECT_THAT(
-            measured({EFXNODE_ORIM_BANDSPLIT, c.module, EFXNODE_ORIM_BANDCOMBINE}, c.rate),
-            testing::Pointwise(testing::DoubleNear(c.toleranceDb), measured({c.module}, c.planeRate)));
+        std::vector<ModuleId> section{EFXNODE_ORIM_BANDSPLIT};
+        section.insert(section.end(), c.modules.begin(), c.modules.end());
+        section.push_back(EFXNODE_ORIM_BANDCOMBINE);
+        EXPECT_THAT(measured(section, c.rate),
+                    testing::Pointwise(testing::DoubleNear(c.toleranceDb), measured(c.modules, c.planeRate)));
     }
 }
 
