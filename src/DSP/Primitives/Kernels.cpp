@@ -18,15 +18,26 @@ Float4 magnitude(Float4 x) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), x); }
 
 float bounded(float x) { return dsp_bounded_sample(x); }
 Float4 bounded(Float4 x) {
-    const Float4 signBit = _mm_set1_ps(-0.0f);
     const Float4 bound = _mm_set1_ps(kLargestSample);
     const Float4 size = magnitude(x);
     const Float4 within = _mm_cmple_ps(size, bound);             // false for NaN
     const Float4 beyond = _mm_and_ps(_mm_cmpgt_ps(size, bound),  // finite, but beyond the bound
                                      _mm_cmple_ps(size, _mm_set1_ps(std::numeric_limits<float>::max())));
-    const Float4 signedBound = _mm_or_ps(_mm_and_ps(x, signBit), bound);
+    const Float4 signedBound = _mm_or_ps(_mm_and_ps(x, _mm_set1_ps(-0.0f)), bound);
     return _mm_or_ps(_mm_and_ps(within, x), _mm_and_ps(beyond, signedBound));
 }
+
+/// Lanes, or a flag, that have met a sample that is not within the bound (NaN included).
+struct OutsideBound {
+    Float4 lanes = _mm_setzero_ps();
+    bool single = false;
+
+    void note(Float4 x) {
+        lanes = _mm_or_ps(lanes, _mm_cmpnle_ps(magnitude(x), _mm_set1_ps(kLargestSample)));
+    }
+    void note(float x) { single = single || !(magnitude(x) <= kLargestSample); }
+    bool met() const { return single || _mm_movemask_ps(lanes) != 0; }
+};
 
 // The mixes are compiled once for each number of inputs, so that pointers and gains stay in registers.
 
@@ -126,8 +137,17 @@ size_t dsp_copy_words(void* dst, const void* src, size_t n) {
 }
 
 void dsp_copy_bounded(float* dst, const float* src, size_t n) {
-    // Each group of four is loaded before it is stored, so a target before the source never overtakes it.
-    forEachSample(n, [=](auto at) { at.store(dst, bounded(at.load(src))); });
+    // Real audio is always within the bound, so the copy only notes whether a sample was not, and only then
+    // goes over what it copied again to bound it: that keeps the copy as fast as a plain one. Each group of
+    // four is loaded before it is stored, so a target before the source never overtakes it.
+    OutsideBound outside;
+    forEachSample(n, [&](auto at) {
+        const auto x = at.load(src);
+        at.store(dst, x);
+        outside.note(x);
+    });
+    if (outside.met())
+        forEachSample(n, [=](auto at) { at.store(dst, bounded(at.load(dst))); });
 }
 
 void dsp_block_delay_swap(float* out, const float* in, float* store, size_t n) {

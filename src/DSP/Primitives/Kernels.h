@@ -60,9 +60,10 @@ inline constexpr float kLargestSample = 1000.0f;
 /// sample in a recursive filter or an adaptive weight would otherwise silence the stream for as long as
 /// it runs.
 inline float dsp_bounded_sample(float x) {
-    if (std::abs(x) <= kLargestSample)
-        return x;
-    return std::abs(x) <= std::numeric_limits<float>::max() ? std::copysign(kLargestSample, x) : 0.0f;
+    // Selections without branches, so that a loop that gathers samples through this still vectorises.
+    const float size = std::abs(x);
+    const float beyond = size <= std::numeric_limits<float>::max() ? std::copysign(kLargestSample, x) : 0.0f;
+    return size <= kLargestSample ? x : beyond;
 }
 
 /// dst = dsp_bounded_sample(src). `dst` may be `src`, or start before it in the same buffer, as a copy
