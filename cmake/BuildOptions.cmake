@@ -18,8 +18,11 @@ add_compile_options(-Wall -Wextra -Wshadow -Werror -Wno-missing-field-initialize
 # Single-precision rounding is part of the sound: no excess precision and no fused multiply-add.
 # Nothing reads errno after a maths call, and without it a square root is one instruction.
 add_compile_options(-msse2 -mfpmath=sse -ffp-contract=off -fno-math-errno)
-# No link-time optimisation either: the floating-point mode's guard needs what it guards out of sight of the
-# compiler, in other files.
+# No link-time optimisation or unity build either: the floating-point mode's guard needs what it guards out
+# of sight of the compiler, in other files.
+if(CMAKE_INTERPROCEDURAL_OPTIMIZATION OR CMAKE_UNITY_BUILD)
+  message(FATAL_ERROR "QVAPO is built one file at a time: the floating-point mode's guard relies on it")
+endif()
 
 if(WIN32)
   add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00)

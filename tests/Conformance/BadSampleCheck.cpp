@@ -108,7 +108,9 @@ struct Span {
 };
 
 /// How `heard` fails: samples that are not finite after the block that took the bad sample in, or any
-/// sample more than -90 dBFS from `expected`, the run with `takenAs` in its place. Empty if neither.
+/// sample more than -90 dBFS from `expected`, the run with `takenAs` in its place. Empty if neither. A sample
+/// that is not finite also strays, so the first part says only whether the stream was lost for good or
+/// merely changed.
 std::string difference(const Row& row, const Run& heard, const Run& expected, float takenAs) {
     if (heard.output.size() != expected.output.size())
         return "the two runs differ in length";

@@ -68,7 +68,10 @@ constexpr double kLastSeconds = 1.0;
 /// a chain are still following that cut there with their own time constants, so the rest is only this
 /// far below the run's peak.
 constexpr double kHeldGainRestDb = -26;
-constexpr double kHeldGainLeastCutDb = 0.1;
+/// A cut, then, of no more than the deepest that a leveller's curve gives: one that mutes the stream for
+/// good is no level kept.
+constexpr double kHeldGainMostDb = 0.1;
+constexpr double kHeldGainLeastDb = -35;
 
 /// The short-time level of a phase vocoder's output, in windows of this length where the run without the
 /// click is above the floor, comes back within the tolerance.
@@ -98,7 +101,9 @@ AssertionResult holdsOnlyAGain(const Row& row, const Signal& heard, const Signal
         double rest = 0;
         for (size_t i = 0; i < h[k].size(); ++i)
             rest = std::max(rest, std::abs(h[k][i] - gain * c[k][i]));
-        if (!(toDb(gain) <= kHeldGainLeastCutDb) || !(toDb(rest / peak(c[k])) <= kHeldGainRestDb))
+        const double gainDb = toDb(gain);
+        if (!(gainDb <= kHeldGainMostDb && gainDb >= kHeldGainLeastDb) ||
+            !(toDb(rest / peak(c[k])) <= kHeldGainRestDb))
             return AssertionFailure()
                    << "channel " << k << " holds no plain cut: " << toDb(gain) << " dB, and the rest is "
                    << toDb(rest / peak(c[k])) << " dB against the peak of the run without the click";

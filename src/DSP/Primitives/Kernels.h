@@ -48,9 +48,9 @@ void dsp_block_delay_swap(float* out, const float* in, float* store, size_t n);
 // ---- Samples from outside the chain
 
 /// The largest magnitude that a sample from outside keeps: +60 dBFS, far above any real audio. It is low
-/// enough that the state of no effect overflows: even at +120 dB, the largest gain that the bass boost
-/// takes, a sample at the bound becomes 1e9 and its power 1e18, far inside the range of a float, whereas
-/// samples of 1e19 already overflow the powers of the beam former and of the 3-D upmix.
+/// enough that the state of no effect overflows: even the largest gains that the chains' settings take, one
+/// after another (about +250 dB), leave a sample at the bound below 1e16 and its power far inside the range
+/// of a float, whereas samples of 1e19 already overflow the powers of the beam former and of the 3-D upmix.
 inline constexpr float kLargestSample = 1000.0f;
 
 /// x within the bound; the bound, with x's sign, for a finite sample beyond it; 0 for NaN and the
