@@ -102,11 +102,11 @@ AssertionResult holdsOnlyAGain(const Row& row, const Signal& heard, const Signal
         for (size_t i = 0; i < h[k].size(); ++i)
             rest = std::max(rest, std::abs(h[k][i] - gain * c[k][i]));
         const double gainDb = toDb(gain);
-        if (!(gainDb <= kHeldGainMostDb && gainDb >= kHeldGainLeastDb) ||
-            !(toDb(rest / peak(c[k])) <= kHeldGainRestDb))
+        const double restDb = toDb(rest / peak(c[k]));
+        if (!(gainDb <= kHeldGainMostDb && gainDb >= kHeldGainLeastDb) || !(restDb <= kHeldGainRestDb))
             return AssertionFailure()
-                   << "channel " << k << " holds no plain cut: " << toDb(gain) << " dB, and the rest is "
-                   << toDb(rest / peak(c[k])) << " dB against the peak of the run without the click";
+                   << "channel " << k << " holds no plain cut: " << gainDb << " dB, and the rest is "
+                   << restDb << " dB against the peak of the run without the click";
     }
     return AssertionSuccess();
 }
